@@ -1,0 +1,27 @@
+#pragma once
+// The single application state handed to every command but runtime_info.
+#include <memory>
+#include <string_view>
+
+#include "api/api_client.h"
+#include "dictation/control.h"
+#include "files/staged_file.h"
+#include "logo/staged_logo.h"
+#include "pdf/pdf_store.h"
+
+namespace sormavine {
+
+struct AppState {
+    std::unique_ptr<ApiClient> api;
+    DictationSlot dictation;
+    StagedFiles staged_files;
+    PdfStoreLock pdf_store;
+    StagedLogos staged_logos;
+
+    // Built-in base URL and the Secret Service store.
+    static Result<std::unique_ptr<AppState>> create();
+    // For tests: another base URL or store.
+    static Result<std::unique_ptr<AppState>> create_with(std::string_view base_url, std::shared_ptr<SecureStore> store);
+};
+
+}  // namespace sormavine

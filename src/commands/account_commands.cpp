@@ -1,0 +1,32 @@
+#include "commands/account_commands.h"
+
+#include "commands/not_implemented.h"
+
+namespace sormavine::commands {
+
+CommandOutcome get_me(AppState&) { return not_implemented(); }
+CommandOutcome update_profile(AppState&, const Json&) { return not_implemented(); }
+CommandOutcome delete_account(AppState&) { return not_implemented(); }
+CommandOutcome get_doctor_signature(AppState&) { return not_implemented(); }
+CommandOutcome save_doctor_signature(AppState&, const Json&) { return not_implemented(); }
+CommandOutcome get_ledger(AppState&) { return not_implemented(); }
+CommandOutcome update_reference_preferences(AppState&, const Json&) { return not_implemented(); }
+CommandOutcome list_clinics(AppState&) { return not_implemented(); }
+CommandOutcome create_clinic(AppState&) { return not_implemented(); }
+CommandOutcome update_clinic(AppState&, const Json&) { return not_implemented(); }
+CommandOutcome update_clinic_by_id(AppState&, const Uuid&, const Json&) { return not_implemented(); }
+CommandOutcome archive_clinic(AppState&, const Uuid&) { return not_implemented(); }
+CommandOutcome activate_clinic(AppState&, const Uuid&) { return not_implemented(); }
+CommandOutcome pick_clinic_logo(AppState&) { return not_implemented(); }
+CommandOutcome upload_clinic_logo(AppState&, const Uuid&) { return not_implemented(); }
+CommandOutcome get_clinic_logo(AppState&, const Uuid&) { return not_implemented(); }
+CommandOutcome delete_clinic_logo(AppState&) { return not_implemented(); }
+CommandOutcome create_equipment(AppState&, const Json&) { return not_implemented(); }
+CommandOutcome update_equipment(AppState&, const Uuid&, const Json&) { return not_implemented(); }
+CommandOutcome search_patients(AppState&, const std::string&) { return not_implemented(); }
+CommandOutcome create_patient(AppState&, const Json&) { return not_implemented(); }
+CommandOutcome update_patient(AppState&, const Uuid&, const Json&) { return not_implemented(); }
+CommandOutcome delete_patient(AppState&, const Uuid&) { return not_implemented(); }
+CommandOutcome resolve_review_patient(AppState&, const Json&) { return not_implemented(); }
+
+}  // namespace sormavine::commands

@@ -1,0 +1,12 @@
+#pragma once
+#include "commands/command.h"
+#include "error/messages.h"
+
+namespace sormavine {
+
+// The answer of a command whose body this version does not have yet.
+inline CommandOutcome not_implemented() {
+    return reject(CommandError::make(errors::kNotImplemented, errors::kNotImplementedMessage));
+}
+
+}  // namespace sormavine

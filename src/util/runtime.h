@@ -1,0 +1,54 @@
+#pragma once
+// Worker threads for command tasks and blocking work. The pool grows with
+// demand (a dictation session keeps its worker for minutes) and idle workers
+// retire after a while.
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+
+#include "error/command_error.h"
+
+namespace sormavine {
+
+class WorkerPool {
+public:
+    explicit WorkerPool(std::chrono::milliseconds idle_timeout = std::chrono::seconds(30));
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Runs `task` on an idle worker, or on a new one when none is idle.
+    void spawn(std::function<void()> task);
+
+    // The process-wide pool used by the dispatcher and run_blocking.
+    static WorkerPool& shared();
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+// Runs `work` on a blocking worker and waits for it. A worker that ends
+// without a result (an exception escaped) yields `on_lost`.
+template <typename T>
+Result<T> run_blocking(std::function<Result<T>()> work, CommandError on_lost) {
+    auto promise = std::make_shared<std::promise<Result<T>>>();
+    auto future = promise->get_future();
+    WorkerPool::shared().spawn([promise, work = std::move(work)]() mutable {
+        try {
+            promise->set_value(work());
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    try {
+        return future.get();
+    } catch (...) {
+        return std::unexpected(std::move(on_lost));
+    }
+}
+
+}  // namespace sormavine
