@@ -1,7 +1,86 @@
 #include "app/run.h"
 
+#include <gtk/gtk.h>
+#include <openssl/ssl.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "app/app_context.h"
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "commands/dispatcher.h"
+#include "shell/shell.h"
+
 namespace sormavine {
 
-int run() { return 0; }
+namespace {
+
+constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+
+struct ContextJob {
+    std::optional<AppContext> context;
+};
+
+void* build_context_thread(void* data) {
+    auto* job = static_cast<ContextJob*>(data);
+    try {
+        job->context = build_app_context();
+    } catch (...) {
+        job->context.reset();
+    }
+    return nullptr;
+}
+
+// Builds the application context on a thread of its own with an 8 MiB stack.
+std::optional<AppContext> build_context_on_thread() {
+    ContextJob job;
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return std::nullopt;
+    pthread_attr_setstacksize(&attr, kContextThreadStack);
+    pthread_t thread;
+    int started = pthread_create(&thread, &attr, build_context_thread, &job);
+    pthread_attr_destroy(&attr);
+    if (started != 0) return std::nullopt;
+    pthread_join(thread, nullptr);
+    return std::move(job.context);
+}
+
+[[noreturn]] void stop(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+}  // namespace
+
+int run() {
+    // The dictation connection relies on OpenSSL's process-wide set-up; a
+    // failure here is not fatal.
+    (void)OPENSSL_init_ssl(0, nullptr);
+
+    auto created = AppState::create();
+    if (!created) stop("configuração inválida do Sormavine desktop: " + created.error().describe());
+    // Lives for the whole process: workers may still hold it at exit.
+    AppState* state = created->release();
+
+    Shell shell;
+    shell.set_setup([](Shell& s) { return center_main_window(s); });
+    shell.set_window_event_hook([state](const WindowEvent& event) { handle_window_event(*state, event); });
+    shell.register_uri_scheme("sormavine-pdf", [](const SchemeRequest&) {
+        return SchemeResponse{404, "text/plain; charset=utf-8",
+                              {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}},
+                              "not found"};
+    });
+    shell.set_command_handler([state](CommandCall call) { return dispatch_command(*state, std::move(call)); });
+
+    auto context = build_context_on_thread();
+    if (!context) stop("falha ao construir o contexto do Sormavine desktop");
+
+    auto ran = shell.run(*context);
+    if (!ran) stop("falha ao executar Sormavine desktop: " + ran.error().describe());
+    return 0;
+}
 
 }  // namespace sormavine

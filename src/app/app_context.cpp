@@ -1,0 +1,27 @@
+#include "app/app_context.h"
+
+#include "app/identity.h"
+#include "build_config.h"
+
+namespace sormavine {
+
+AppContext build_app_context() {
+    AppContext context;
+    context.config = AppConfig{kAppIdentifier, kProductName, kAppVersion, kAppDescription, kPackageName, kAppAuthors};
+    WindowSettings main;
+    main.label = kMainWindowLabel;
+    main.page = "index.html";
+    main.title = "Sormavine";
+    main.width = 1280;
+    main.height = 800;
+    main.min_width = 1024;
+    main.min_height = 640;
+    context.windows.push_back(main);
+    context.content_security_policy = kContentSecurityPolicy;
+    context.app_origin = kAppOrigin;
+    context.dev_server_url = SORMAVINE_DEV_SERVER ? kDevServerUrl : "";
+    context.assets = embedded_asset_table();
+    return context;
+}
+
+}  // namespace sormavine
