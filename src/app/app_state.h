@@ -15,7 +15,7 @@ struct AppState {
     std::unique_ptr<ApiClient> api;
     DictationSlot dictation;
     StagedFiles staged_files;
-    PdfStoreLock pdf_store;
+    PdfStore pdf_store;
     StagedLogos staged_logos;
 
     // Built-in base URL and the Secret Service store.

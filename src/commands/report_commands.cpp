@@ -13,6 +13,8 @@ CommandOutcome open_report_pdf(AppState&, const Uuid&) { return not_implemented(
 CommandOutcome save_report_pdf(AppState&, const Uuid&) { return not_implemented(); }
 CommandOutcome get_report_history(AppState&) { return not_implemented(); }
 CommandOutcome get_report_revision(AppState&, const Uuid&) { return not_implemented(); }
-CommandOutcome discard_report_pdf(AppState&, const Uuid&) { return not_implemented(); }
+CommandOutcome discard_report_pdf(AppState& state, const Uuid& handle) {
+    return to_outcome(state.pdf_store.discard(handle));
+}
 
 }  // namespace sormavine::commands
