@@ -12,6 +12,10 @@
 #include "app/main_window.h"
 #include "commands/dispatcher.h"
 #include "shell/shell.h"
+#include "build_config.h"
+#if SORMAVINE_AUTOMATION
+#include "app/automation_probe.h"
+#endif
 
 namespace sormavine {
 
@@ -73,7 +77,12 @@ int run() {
                               {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}},
                               "not found"};
     });
-    shell.set_command_handler([state](CommandCall call) { return dispatch_command(*state, std::move(call)); });
+    shell.set_command_handler([state](CommandCall call) {
+#if SORMAVINE_AUTOMATION
+        if (call.name == kAutomationChannelProbe) return run_channel_probe(std::move(call));
+#endif
+        return dispatch_command(*state, std::move(call));
+    });
 
     auto context = build_context_on_thread();
     if (!context) stop("falha ao construir o contexto do Sormavine desktop");

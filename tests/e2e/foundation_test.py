@@ -1,0 +1,113 @@
+"""The real executable in a real window: bridge replies, channels, policy."""
+import http.server
+import os
+import sys
+import threading
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from webdriver import Session, host_call  # noqa: E402
+
+APP = os.environ["SORMAVINE_APP"]
+
+
+class CountingServer(http.server.ThreadingHTTPServer):
+    hits = 0
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        self.server.hits += 1
+        self.send_response(200)
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.end_headers()
+        self.wfile.write(b"x")
+
+    def log_message(self, *args):
+        pass
+
+
+class Foundation(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Session(APP)
+        assert cls.s.wait_for("return document.readyState === 'complete' && !!document.querySelector('script[type=module]')")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.close()
+
+    def call(self, body):
+        return self.s.execute_async(host_call(body))
+
+    def test_page_served_on_app_origin(self):
+        self.assertEqual(self.s.execute("return location.href"), "sormavine://localhost/index.html")
+        self.assertEqual(self.s.execute("return document.title"), "Sormavine")
+        rect = self.s.cmd("GET", "/window/rect")
+        self.assertEqual((rect["width"], rect["height"]), (1280, 800))
+        # Centred on the 1920 x 1080 test screen (no window frame under Xvfb).
+        self.assertEqual((rect["x"], rect["y"]), (320, 140))
+
+    def test_runtime_info(self):
+        self.assertEqual(self.call("return await host.invoke('runtime_info', {anything: 1});"),
+                         {"ok": {"version": "0.1.0", "target": "linux"}})
+
+    def test_refusals_are_plain_text(self):
+        got = self.call("return await host.invoke('update_patient', {id: 'x', input: {}});")
+        self.assertEqual(got, {"err": "invalid args `id` for command `update_patient`: "
+                                      "UUID parsing failed: \"x\" is not a UUID"})
+        self.assertEqual(self.call("return await host.invoke('Runtime_info');"),
+                         {"err": "command Runtime_info not found"})
+        raw = self.s.execute_async(
+            "const done = arguments[0];"
+            "window.webkit.messageHandlers.sormavine.postMessage('not json').then(done, e => done('rejected'));")
+        self.assertIn('"ok":false', raw)
+
+    def test_command_error_object(self):
+        got = self.call("return await host.invoke('stop_dictation', {cancel: 'yes'});")
+        self.assertIn("err", got)
+        got = self.call("return await host.invoke('get_ledger');")
+        self.assertIn("err", got)
+        self.assertIsInstance(got["err"], dict)
+        self.assertIn("code", got["err"])
+
+    def test_channel_delivers_in_order(self):
+        got = self.call("""
+            const seen = [];
+            const channel = host.openChannel();
+            channel.onmessage = (m) => seen.push(m.n);
+            const count = await host.invoke('__automation_channel_probe', {events: channel, count: 200});
+            for (let i = 0; i < 50 && !channel.isEnded; i++) await new Promise(r => setTimeout(r, 20));
+            return {count, seen, ended: channel.isEnded};
+        """)
+        self.assertEqual(got["ok"]["count"], 200)
+        self.assertEqual(got["ok"]["seen"], list(range(200)))
+        self.assertTrue(got["ok"]["ended"])
+
+    def test_policy_blocks_inline_script_and_foreign_fetch(self):
+        server = CountingServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            port = server.server_address[1]
+            got = self.call(f"""
+                const violations = [];
+                document.addEventListener('securitypolicyviolation', e => violations.push(e.violatedDirective));
+                const s = document.createElement('script');
+                s.textContent = 'window.__inlineRan = true;';
+                document.body.appendChild(s);
+                let fetched = 'blocked';
+                try {{ await fetch('http://127.0.0.1:{port}/probe'); fetched = 'allowed'; }} catch (e) {{}}
+                await new Promise(r => setTimeout(r, 200));
+                return {{inline: window.__inlineRan === true, fetched, violations}};
+            """)["ok"]
+            self.assertFalse(got["inline"])
+            self.assertEqual(got["fetched"], "blocked")
+            self.assertTrue(any(v.startswith("script-src") for v in got["violations"]), got["violations"])
+            self.assertTrue(any(v.startswith("connect-src") for v in got["violations"]), got["violations"])
+            self.assertEqual(server.hits, 0)
+        finally:
+            server.shutdown()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,95 @@
+"""A small W3C WebDriver client for WebKitWebDriver driving the real executable."""
+import json
+import os
+import socket
+import subprocess
+import time
+import urllib.error
+import urllib.request
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebDriverError(Exception):
+    pass
+
+
+class Session:
+    """Starts WebKitWebDriver, opens a session on `binary`, closes both on exit."""
+
+    def __init__(self, binary, env=None, timeout=60):
+        self.port = free_port()
+        self.driver = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={self.port}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env or os.environ.copy())
+        self.base = f"http://127.0.0.1:{self.port}"
+        deadline = time.time() + 15
+        while True:
+            try:
+                self._request("GET", "/status")
+                break
+            except Exception:
+                if time.time() > deadline:
+                    self.driver.kill()
+                    raise
+                time.sleep(0.1)
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary, "args": []}}}}
+        value = self._request("POST", "/session", caps, timeout=timeout)
+        self.id = value["sessionId"]
+        self._request("POST", f"/session/{self.id}/timeouts", {"script": 20000})
+
+    def _request(self, method, path, body=None, timeout=30):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as resp:
+                return json.loads(resp.read().decode())["value"]
+        except urllib.error.HTTPError as e:
+            raise WebDriverError(e.read().decode(errors="replace")) from None
+
+    def cmd(self, method, path, body=None, timeout=30):
+        return self._request(method, f"/session/{self.id}{path}", body, timeout)
+
+    def execute(self, script, *args):
+        return self.cmd("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args):
+        return self.cmd("POST", "/execute/async", {"script": script, "args": list(args)}, timeout=40)
+
+    def wait_for(self, script, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.execute(script):
+                return True
+            time.sleep(0.1)
+        return False
+
+    def close(self):
+        try:
+            self._request("DELETE", f"/session/{self.id}")
+        except Exception:
+            pass
+        self.driver.terminate()
+        try:
+            self.driver.wait(10)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
+
+
+def host_call(body):
+    """Script running `body` (statements of an async function of `host`, the
+    page's bridge module) in the page; resolves {"ok": value} or {"err": e}.
+    The body is pasted in, not evaluated: the page's policy forbids eval."""
+    return ("const done = arguments[arguments.length - 1];\n"
+            "const main = document.querySelector('script[type=module]').src;\n"
+            "fetch(main).then(r => r.text())"
+            ".then(text => import(new URL(text.match(/host-[\\w-]+\\.js/)[0], main).href))"
+            ".then(async (host) => {\n" + body + "\n})"
+            ".then(v => done({ok: v === undefined ? null : v}),"
+            " e => done({err: e === undefined ? null : (e instanceof Error ? 'Error: ' + e.message : e)}));")
