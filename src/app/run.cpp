@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "commands/dispatcher.h"
+#include "pdf/pdf_scheme.h"
 #include "shell/shell.h"
 #include "build_config.h"
 #if SORMAVINE_AUTOMATION
@@ -51,6 +52,23 @@ std::optional<AppContext> build_context_on_thread() {
     return std::move(job.context);
 }
 
+// The local PDF scheme, answered from the store on the main thread.
+SchemeResponse answer_pdf_request(AppState& state, const SchemeRequest& r) {
+    PdfSchemeRequest request;
+    request.window_label = r.window_label;
+    request.method = r.method;
+    request.uri = r.uri;
+    request.origin = r.origin;
+    request.app_origins = {kAppOrigin, "http://sormavine.localhost"};
+    PdfSchemeResponse answer = serve_pdf_scheme(state.pdf_store, request);
+    SchemeResponse response;
+    response.status = answer.status;
+    if (auto type = answer.header("Content-Type")) response.content_type = std::string(*type);
+    response.headers = std::move(answer.headers);
+    response.body.assign(answer.body.begin(), answer.body.end());
+    return response;
+}
+
 [[noreturn]] void stop(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
@@ -72,11 +90,7 @@ int run() {
     Shell shell;
     shell.set_setup([](Shell& s) { return center_main_window(s); });
     shell.set_window_event_hook([state](const WindowEvent& event) { handle_window_event(*state, event); });
-    shell.register_uri_scheme("sormavine-pdf", [](const SchemeRequest&) {
-        return SchemeResponse{404, "text/plain; charset=utf-8",
-                              {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}},
-                              "not found"};
-    });
+    shell.register_uri_scheme(kPdfSchemeName, [state](const SchemeRequest& r) { return answer_pdf_request(*state, r); });
     shell.set_command_handler([state](CommandCall call) {
 #if SORMAVINE_AUTOMATION
         if (call.name == kAutomationChannelProbe) return run_channel_probe(std::move(call));
