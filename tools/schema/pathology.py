@@ -121,7 +121,8 @@ template("morph.cns.ventriculomegaly", "Ventriculomegalia", CNS, LATE,
          "Átrio do ventrículo lateral ___ medindo ___ mm (normal até 10 mm), caracterizando "
          "ventriculomegalia ___ (leve: 10 a 12 mm; moderada: 12,1 a 15 mm; grave: acima de 15 mm). "
          "Plexo coroide ___. Recomenda-se neurossonografia, pesquisa de infecções congênitas e estudo "
-         "genético.", "morfologia_snc_status", ["hidrocefalia", "ventrículo aumentado"])
+         "genético, além de controle ultrassonográfico seriado a cada 2 a 4 semanas para avaliar progressão.",
+         "morfologia_snc_status", ["hidrocefalia", "ventrículo aumentado"])
 template("morph.cns.cisterna-magna-enlarged", "Cisterna magna aumentada", CNS, MORPH,
          "Cisterna magna com profundidade de ___ mm (acima de 10 mm), com vermis cerebelar de aspecto "
          "e dimensões habituais e sem rotação. Compatível com megacisterna magna; diferenciar de cisto "
@@ -190,7 +191,8 @@ template("morph.face.mass", "Massa facial", FACE, MORPH,
 template("morph.thorax.diaphragmatic-hernia", "Hérnia diafragmática congênita", CHEST, LATE,
          "Estômago ___ no tórax ___, com desvio do mediastino e do coração para a ___, compatível com "
          "hérnia diafragmática congênita. Relação pulmão/cabeça observada/esperada de ___%. Fígado ___ "
-         "(intra-abdominal/herniado). Recomenda-se avaliação em centro de medicina fetal.",
+         "(intra-abdominal/herniado). Recomenda-se avaliação em centro de medicina fetal, estudo genético e "
+         "ecocardiograma fetal, pois anomalias associadas modificam o prognóstico e a conduta.",
          "morfologia_torax_status", ["HDC", "diafragma"])
 template("morph.thorax.cpam", "Malformação congênita das vias aéreas pulmonares", CHEST, LATE,
          "Lesão pulmonar ___ (macrocística/microcística) no lobo ___, medindo ___ x ___ x ___ mm, com "
@@ -214,7 +216,8 @@ template("morph.abdominal-wall.gastroschisis", "Gastrosquise", ABD, LATE,
          "Defeito paraumbilical à direita da inserção do cordão, com alças intestinais livres no líquido "
          "amniótico, sem membrana de revestimento, compatível com gastrosquise. Diâmetro da alça "
          "extra-abdominal de ___ mm. Recomenda-se seguimento seriado e parto em centro com cirurgia "
-         "pediátrica.", "morfologia_abdome_status")
+         "pediátrica. O seguimento deve incluir crescimento fetal, volume de líquido amniótico e aspecto das "
+         "alças, pelo risco de restrição de crescimento e de complicações intestinais.", "morfologia_abdome_status")
 template("morph.abdominal-wall.omphalocele", "Onfalocele", ABD, LATE,
          "Defeito da parede abdominal na linha média, com herniação de ___ (alças/fígado) revestida por "
          "membrana e inserção do cordão no ápice do saco, medindo ___ mm, compatível com onfalocele. "
@@ -298,7 +301,8 @@ template("morph.spine.caudal-regression", "Regressão caudal", SPINE, MORPH,
 template("morph.spine.sacrococcygeal-teratoma", "Teratoma sacrococcígeo", SPINE, LATE,
          "Massa ___ (sólido-cística) na região sacrococcígea, medindo ___ x ___ x ___ mm, com componente "
          "___ (externo/interno) e vascularização ___ ao Doppler. Avaliar sinais de insuficiência cardíaca "
-         "de alto débito.", "morfologia_coluna_status")
+         "de alto débito. Recomenda-se seguimento ultrassonográfico seriado e o planejamento do parto em "
+         "centro com cirurgia pediátrica.", "morfologia_coluna_status")
 template("morph.limbs.reduction-defect", "Defeito de redução de membro", SPINE, MORPH,
          "Ausência ___ (total/parcial) do segmento ___ do membro ___, com demais segmentos de aspecto "
          "___. Avaliar bandas amnióticas e anomalias associadas.", "morfologia_extremidades_status")
@@ -341,7 +345,8 @@ template("plac.pas-signs", "Sinais de acretismo placentário", PLAC, LATE,
          "Placenta ___ sobre cicatriz uterina, com ___ (perda da zona hipoecogênica retroplacentária / "
          "lacunas placentárias / afilamento miometrial / hipervascularização da interface útero-bexiga), "
          "sinais sugestivos de espectro de acretismo placentário. Recomenda-se avaliação em centro de "
-         "referência.", search_terms=["acretismo", "placenta acreta"])
+         "referência, com equipe multidisciplinar, reserva de hemoderivados e planejamento do parto entre 34 e 36 "
+         "semanas conforme o quadro clínico.", search_terms=["acretismo", "placenta acreta"])
 template("cord.vasa-previa", "Vasa prévia", PLAC, LATE,
          "Vaso fetal com trajeto membranoso sobre o orifício interno do colo ou a menos de 20 mm dele, "
          "com onda de artéria fetal ao Doppler pulsado, compatível com vasa prévia. Recomenda-se "
@@ -390,7 +395,8 @@ template("echo.chd.tga", "Transposição das grandes artérias", "Cardiopatias c
          "Grandes artérias de trajeto paralelo, com a aorta originando-se do ventrículo direito e a artéria "
          "pulmonar do ventrículo esquerdo, compatível com transposição das grandes artérias. Septo "
          "ventricular ___ e forame oval ___. Recomenda-se parto em centro com atendimento cardiológico "
-         "imediato.", search_terms=["TGA", "transposição"])
+         "imediato. Avaliar no período neonatal a necessidade de atriosseptostomia, especialmente se houver "
+         "forame oval restritivo ou fluxo reverso no canal arterial.", search_terms=["TGA", "transposição"])
 template("echo.chd.dorv", "Dupla via de saída do ventrículo direito", "Cardiopatias conotruncais", ECHO,
          "Ambas as grandes artérias originam-se predominantemente do ventrículo direito, com relação "
          "___ entre elas e comunicação interventricular ___, compatível com dupla via de saída do "
