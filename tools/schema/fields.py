@@ -274,7 +274,7 @@ mm("cervix_length_mm", "Comprimento do colo uterino", "Colo uterino",
 
 # --- Morphology ---------------------------------------------------------------------------------
 
-field("morfologia_snc", "Sistema nervoso central — descrição", "long_text", compact="SNC",
+field("morfologia_snc", "Sistema nervoso central — descrição", "long_text", compact="Descrição do SNC",
       when=[eq("morfologia_snc_status", "altered")])
 field("morfologia_snc_status", "Sistema nervoso central", "options", compact="SNC",
       options=MORPHOLOGY_STATUS, manual=True)
@@ -289,10 +289,10 @@ field("morfologia_abdome", "Abdome — descrição", "long_text", compact="Abdom
 field("morfologia_abdome_status", "Abdome", "options", options=MORPHOLOGY_STATUS, manual=True,
       help="Estômago, parede abdominal, inserção do cordão e intestinos.")
 field("morfologia_trato_urinario", "Trato urinário — descrição", "long_text",
-      compact="Trato urinário", when=[eq("morfologia_trato_urinario_status", "altered")])
+      compact="Descrição do trato urinário", when=[eq("morfologia_trato_urinario_status", "altered")])
 field("morfologia_trato_urinario_status", "Trato urinário", "options", options=MORPHOLOGY_STATUS,
       manual=True, help="Rins, pelves renais e bexiga.")
-field("morfologia_extremidades", "Extremidades — descrição", "long_text", compact="Extremidades",
+field("morfologia_extremidades", "Extremidades — descrição", "long_text", compact="Descrição das extremidades",
       when=[eq("morfologia_extremidades_status", "altered")])
 field("morfologia_extremidades_status", "Extremidades", "options", options=MORPHOLOGY_STATUS,
       manual=True, help="Ossos longos, mãos e pés, com seus segmentos e posição.")
@@ -325,7 +325,7 @@ field("morfologia_coracao_3vt", "Corte de três vasos e traqueia", "options", co
 field("morfologia_coluna", "Coluna — descrição", "long_text", compact="Coluna",
       when=[eq("morfologia_coluna_status", "altered")])
 field("morfologia_coluna_status", "Coluna", "options", options=MORPHOLOGY_STATUS, manual=True)
-field("morfologia_genitalia", "Genitália — descrição", "long_text", compact="Genitália",
+field("morfologia_genitalia", "Genitália — descrição", "long_text", compact="Descrição da genitália",
       when=[eq("morfologia_genitalia_status", "altered")])
 field("morfologia_genitalia_status", "Genitália", "options", options=MORPHOLOGY_STATUS, manual=True)
 
@@ -376,7 +376,7 @@ field("exame_obstetrico_referencia", "Exame obstétrico de referência", "long_t
       compact="Exame de referência",
       help="Data e achados principais do último exame obstétrico completo.")
 field("exame_obstetrico_referencia_status", "Situação do exame obstétrico de referência", "options",
-      compact="Exame de referência", manual=True, options=[
+      compact="Situação da referência", manual=True, options=[
           ("available", "Disponível e recente"),
           ("outdated", "Disponível, mas desatualizado"),
           ("unavailable", "Não disponível"),
@@ -395,7 +395,7 @@ mm("hepatometria_d_mm", "Hepatometria do lobo direito", "Lobo hepático direito"
 mm("hepatometria_e_mm", "Hepatometria do lobo esquerdo", "Lobo hepático esquerdo")
 field("abdome_vesicula_vias_status", "Vesícula e vias biliares", "options",
       compact="Vesícula e vias biliares", options=status_f([
-          ("lithiasis", "Colelitíase"), ("cholecystectomy", "Colecistectomia"),
+          ("lithiasis", "Colelitíase"), ("cholecystectomy", "Ausente (colecistectomia)"),
       ]))
 field("abdome_vesicula_vias_achados", "Vesícula e vias biliares — achados", "long_text",
       compact="Achados biliares", when=[any_in(["abdome_vesicula_vias_status"], ["altered", "lithiasis"])])
@@ -502,7 +502,7 @@ field("mamas_escopo", "Extensão do exame", "options", compact="Extensão", opti
     ("bilateral", "Bilateral"), ("right", "Somente mama direita"), ("left", "Somente mama esquerda"),
 ])
 field("mama_d_status", "Mama direita", "options",
-      options=status_f([("mastectomy", "Mastectomia")]))
+      options=status_f([("mastectomy", "Ausente (mastectomia)")]))
 field("mama_d_lesoes_status", "Lesões na mama direita", "options", compact="Lesões MD",
       options=[("absent", "Ausentes"), ("present", "Presentes")])
 field("mama_d_achados", "Mama direita — achados", "long_text", compact="Achados MD",
@@ -510,7 +510,7 @@ field("mama_d_achados", "Mama direita — achados", "long_text", compact="Achado
            "orientação, margens, padrão ecográfico e categoria BI-RADS.",
       when=[any_of(eq("mama_d_status", "altered"), eq("mama_d_lesoes_status", "present"))])
 field("mama_e_status", "Mama esquerda", "options",
-      options=status_f([("mastectomy", "Mastectomia")]))
+      options=status_f([("mastectomy", "Ausente (mastectomia)")]))
 field("mama_e_lesoes_status", "Lesões na mama esquerda", "options", compact="Lesões ME",
       options=[("absent", "Ausentes"), ("present", "Presentes")])
 field("mama_e_achados", "Mama esquerda — achados", "long_text", compact="Achados ME",
@@ -551,7 +551,7 @@ field("parede_diastase_achados", "Diástase dos retos abdominais", "long_text", 
 # --- Female pelvis -------------------------------------------------------------------------------------------
 
 field("tv_utero_status", "Útero", "options",
-      options=status_m([("myomatous", "Miomatoso"), ("hysterectomy", "Histerectomia")]))
+      options=status_m([("myomatous", "Miomatoso"), ("hysterectomy", "Ausente (histerectomia)")]))
 field("tv_utero_posicao", "Posição uterina", "text", compact="Posição",
       help="Por exemplo: anteversoflexão, retroversoflexão ou medioversão.")
 mm("tv_utero_longitudinal_mm", "Útero — diâmetro longitudinal", "Útero longitudinal")

@@ -23,7 +23,7 @@ PRESENT_ABSENT_M = [("present", "Presentes"), ("absent", "Ausentes")]
 MORPHOLOGY_STATUS = [
     ("normal", "Sem alterações"),
     ("altered", "Com alterações"),
-    ("not_visualized", "Não visualizado adequadamente"),
+    ("not_visualized", "Visualização inadequada"),
 ]
 
 # Why a fetal biometric measurement is missing.

@@ -301,8 +301,7 @@ template("morph.spine.caudal-regression", "Regressão caudal", SPINE, MORPH,
 template("morph.spine.sacrococcygeal-teratoma", "Teratoma sacrococcígeo", SPINE, LATE,
          "Massa ___ (sólido-cística) na região sacrococcígea, medindo ___ x ___ x ___ mm, com componente "
          "___ (externo/interno) e vascularização ___ ao Doppler. Avaliar sinais de insuficiência cardíaca "
-         "de alto débito. Recomenda-se seguimento ultrassonográfico seriado e o planejamento do parto em "
-         "centro com cirurgia pediátrica.", "morfologia_coluna_status")
+         "de alto débito. Recomenda-se seguimento ultrassonográfico seriado.", "morfologia_coluna_status")
 template("morph.limbs.reduction-defect", "Defeito de redução de membro", SPINE, MORPH,
          "Ausência ___ (total/parcial) do segmento ___ do membro ___, com demais segmentos de aspecto "
          "___. Avaliar bandas amnióticas e anomalias associadas.", "morfologia_extremidades_status")
