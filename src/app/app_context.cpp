@@ -1,6 +1,7 @@
 #include "app/app_context.h"
 
 #include "app/identity.h"
+#include "app/window_icon.h"
 #include "build_config.h"
 
 namespace sormavine {
@@ -16,7 +17,9 @@ AppContext build_app_context() {
     main.height = 800;
     main.min_width = 1024;
     main.min_height = 640;
-    context.windows.push_back(main);
+    main.icon_rgba = window_icon_rgba();
+    main.icon_size = kWindowIconSize;
+    context.windows.push_back(std::move(main));
     context.content_security_policy = kContentSecurityPolicy;
     context.app_origin = kAppOrigin;
     context.dev_server_url = SORMAVINE_DEV_SERVER ? kDevServerUrl : "";

@@ -2,6 +2,7 @@
 // The fixed description of the program that the shell needs before its event
 // loop runs: identity, the one window, the page's security policy and the
 // embedded files.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct WindowSettings {
     bool resizable = true;
     bool decorated = true;
     bool visible = true;
+    // Square RGBA icon, `icon_size` pixels a side; empty for none.
+    std::vector<std::uint8_t> icon_rgba;
+    int icon_size = 0;
 };
 
 struct AppContext {

@@ -108,6 +108,26 @@ private:
     bool ended_ = false;
 };
 
+// The window is light whatever the desktop prefers: no dark preference and no
+// dark variant of the theme.
+void force_light_theme() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    gchar* theme = nullptr;
+    g_object_get(settings, "gtk-theme-name", &theme, nullptr);
+    GCharPtr owned(theme);
+    std::string name = theme ? theme : "";
+    for (const char* suffix : {"-dark", "-Dark", ":dark"}) {
+        std::string_view s(suffix);
+        if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0) {
+            name.resize(name.size() - s.size());
+            g_object_set(settings, "gtk-theme-name", name.c_str(), nullptr);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 struct Shell::Impl {
@@ -311,6 +331,13 @@ struct Shell::Impl {
         gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
         gtk_window_set_resizable(GTK_WINDOW(window), settings.resizable);
         gtk_window_set_decorated(GTK_WINDOW(window), settings.decorated);
+        if (!settings.icon_rgba.empty() && settings.icon_rgba.size() == static_cast<std::size_t>(settings.icon_size) * settings.icon_size * 4) {
+            GBytes* pixels = g_bytes_new(settings.icon_rgba.data(), settings.icon_rgba.size());
+            auto icon = adopt(gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, settings.icon_size,
+                                                        settings.icon_size, settings.icon_size * 4));
+            g_bytes_unref(pixels);
+            gtk_window_set_icon(GTK_WINDOW(window), icon.get());
+        }
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
         g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), entry.get());
         g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), entry.get());
@@ -350,8 +377,7 @@ Result<void> Shell::run(const AppContext& context) {
     impl_->context = context;
 
     // The window and the page are always light.
-    GtkSettings* gtk_settings = gtk_settings_get_default();
-    if (gtk_settings) g_object_set(gtk_settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    force_light_theme();
 
     impl_->web_context = adopt(webkit_web_context_new());
     WebKitWebContext* web_context = impl_->web_context.get();

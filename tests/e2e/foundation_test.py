@@ -1,7 +1,9 @@
 """The real executable in a real window: bridge replies, channels, policy."""
 import http.server
 import os
+import shutil
 import sys
+import tempfile
 import threading
 import unittest
 
@@ -30,12 +32,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Foundation(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.s = Session(APP)
+        # A desktop that asks for a dark theme: the window stays light.
+        cls.config = tempfile.mkdtemp()
+        os.makedirs(os.path.join(cls.config, "gtk-3.0"))
+        with open(os.path.join(cls.config, "gtk-3.0", "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-theme-name=Adwaita-dark\ngtk-application-prefer-dark-theme=1\n")
+        env = dict(os.environ, XDG_CONFIG_HOME=cls.config)
+        cls.s = Session(APP, env=env)
         assert cls.s.wait_for("return document.readyState === 'complete' && !!document.querySelector('script[type=module]')")
 
     @classmethod
     def tearDownClass(cls):
         cls.s.close()
+        shutil.rmtree(cls.config, ignore_errors=True)
 
     def call(self, body):
         return self.s.execute_async(host_call(body))
@@ -47,6 +56,14 @@ class Foundation(unittest.TestCase):
         self.assertEqual((rect["width"], rect["height"]), (1280, 800))
         # Centred on the 1920 x 1080 test screen (no window frame under Xvfb).
         self.assertEqual((rect["x"], rect["y"]), (320, 140))
+
+    def test_light_whatever_the_desktop_prefers(self):
+        got = self.s.execute("return {dark: matchMedia('(prefers-color-scheme: dark)').matches,"
+                             " background: getComputedStyle(document.body).backgroundColor,"
+                             " color: getComputedStyle(document.body).color}")
+        self.assertFalse(got["dark"])
+        self.assertIn(got["background"], ("rgba(0, 0, 0, 0)", "rgb(255, 255, 255)"))
+        self.assertEqual(got["color"], "rgb(0, 0, 0)")
 
     def test_runtime_info(self):
         self.assertEqual(self.call("return await host.invoke('runtime_info', {anything: 1});"),

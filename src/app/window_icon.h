@@ -1,0 +1,13 @@
+#pragma once
+// The application icon given to the window: 512 x 512 straight RGBA pixels.
+#include <cstdint>
+#include <vector>
+
+namespace sormavine {
+
+inline constexpr int kWindowIconSize = 512;
+
+// Drawn once at start-up (a monogram on a rounded square), row-major RGBA.
+std::vector<std::uint8_t> window_icon_rgba();
+
+}  // namespace sormavine
