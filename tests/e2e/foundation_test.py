@@ -65,6 +65,20 @@ class Foundation(unittest.TestCase):
         self.assertIn(got["background"], ("rgba(0, 0, 0, 0)", "rgb(255, 255, 255)"))
         self.assertEqual(got["color"], "rgb(0, 0, 0)")
 
+    def test_minimum_size_holds(self):
+        before = self.s.cmd("GET", "/window/rect")
+        try:
+            self.s.cmd("POST", "/window/rect", {"width": 800, "height": 500})
+            rect = self.s.cmd("GET", "/window/rect")
+            self.assertGreaterEqual(rect["width"], 1024)
+            self.assertGreaterEqual(rect["height"], 640)
+            self.s.cmd("POST", "/window/rect", {"width": 1600, "height": 1000})
+            rect = self.s.cmd("GET", "/window/rect")
+            self.assertEqual((rect["width"], rect["height"]), (1600, 1000))
+        finally:
+            self.s.cmd("POST", "/window/rect", {"width": before["width"], "height": before["height"],
+                                                "x": before["x"], "y": before["y"]})
+
     def test_runtime_info(self):
         self.assertEqual(self.call("return await host.invoke('runtime_info', {anything: 1});"),
                          {"ok": {"version": "0.1.0", "target": "linux"}})
