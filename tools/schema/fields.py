@@ -154,7 +154,7 @@ field("utero_anexos", "Útero e anexos", "long_text", compact="Útero e anexos",
 
 field("tn_mm", "Translucência nucal (TN)", "decimal", compact="TN", unit="mm",
       help="Medida com CCN entre 45 e 84 mm, corte sagital médio, cabeça em posição neutra, "
-           "calipers na borda interna das linhas.")
+           "cursores na borda interna das linhas.")
 field("osso_nasal_presente", "Presença do osso nasal", "boolean", compact="Osso nasal",
       bool_labels=("Presente", "Ausente"))
 field("osso_nasal_mm", "Comprimento do osso nasal", "decimal", compact="Comprimento do osso nasal",

@@ -76,9 +76,10 @@ template("morph.cns.midline-choroid-altered.t1", "Foice ou plexos coroides alter
          "fundidos ou assimétricos), sem o aspecto habitual em borboleta. Suspeita de holoprosencefalia; "
          "sugere-se reavaliação e estudo em medicina fetal.", "morfologia_snc_status")
 template("morph.cns.posterior-fossa-altered.t1", "Fossa posterior alterada (1º trimestre)", CNS, T1,
-         "Corte sagital médio com translucência intracraniana de ___ mm e relação tronco "
-         "encefálico/tronco-occipital de ___, alterada para a idade gestacional. O achado pode se "
-         "associar a defeito aberto do tubo neural; recomenda-se morfológico precoce dirigido.",
+         "Corte sagital médio com translucência intracraniana de ___ mm e razão entre o diâmetro do "
+         "tronco encefálico e a distância tronco encefálico–osso occipital de ___, alteradas para a idade "
+         "gestacional. O achado pode se associar a defeito aberto do tubo neural; recomenda-se "
+         "avaliação dirigida da coluna e morfológico precoce.",
          "morfologia_snc_status")
 template("morph.face.maxillary-gap.t1", "Descontinuidade maxilar (1º trimestre)", FACE, T1,
          "Corte sagital médio com descontinuidade do contorno maxilar (gap maxilar) de ___ mm, sinal "
@@ -168,7 +169,7 @@ template("morph.cns.encephalocele", "Encefalocele", CNS, MORPH,
 template("morph.face.cleft-lip", "Fenda labial", FACE, MORPH,
          "Descontinuidade do lábio superior à ___ (unilateral/bilateral), estendendo-se até a narina, "
          "compatível com fenda labial. Rebordo alveolar ___. Recomenda-se avaliação do palato e "
-         "encaminhamento a equipe de fissuras labiopalatinas.", "morfologia_face_status",
+         "encaminhamento à equipe de fissuras labiopalatais.", "morfologia_face_status",
          ["lábio leporino", "fissura labial"])
 template("morph.face.primary-palate-cleft", "Fenda do palato primário", FACE, MORPH,
          "Interrupção do rebordo alveolar à ___, associada à fenda labial, caracterizando fenda "
@@ -189,8 +190,8 @@ template("morph.face.mass", "Massa facial", FACE, MORPH,
 # --- Chest ----------------------------------------------------------------------------------------------
 
 template("morph.thorax.diaphragmatic-hernia", "Hérnia diafragmática congênita", CHEST, LATE,
-         "Estômago ___ no tórax ___, com desvio do mediastino e do coração para a ___, compatível com "
-         "hérnia diafragmática congênita. Relação pulmão/cabeça observada/esperada de ___%. Fígado ___ "
+         "Herniação de ___ (estômago/alças/fígado) para o hemitórax ___, com desvio do mediastino e do "
+         "coração para a ___, compatível com hérnia diafragmática congênita. Relação pulmão/cabeça observada/esperada de ___%. Fígado ___ "
          "(intra-abdominal/herniado). Recomenda-se avaliação em centro de medicina fetal, estudo genético e "
          "ecocardiograma fetal, pois anomalias associadas modificam o prognóstico e a conduta.",
          "morfologia_torax_status", ["HDC", "diafragma"])
@@ -215,9 +216,8 @@ template("morph.thorax.lung-lesion", "Lesão pulmonar", CHEST, LATE,
 template("morph.abdominal-wall.gastroschisis", "Gastrosquise", ABD, LATE,
          "Defeito paraumbilical à direita da inserção do cordão, com alças intestinais livres no líquido "
          "amniótico, sem membrana de revestimento, compatível com gastrosquise. Diâmetro da alça "
-         "extra-abdominal de ___ mm. Recomenda-se seguimento seriado e parto em centro com cirurgia "
-         "pediátrica. O seguimento deve incluir crescimento fetal, volume de líquido amniótico e aspecto das "
-         "alças, pelo risco de restrição de crescimento e de complicações intestinais.", "morfologia_abdome_status")
+         "extra-abdominal de ___ mm. Recomenda-se seguimento seriado do crescimento fetal e do aspecto das "
+         "alças e parto em centro com cirurgia pediátrica neonatal.", "morfologia_abdome_status")
 template("morph.abdominal-wall.omphalocele", "Onfalocele", ABD, LATE,
          "Defeito da parede abdominal na linha média, com herniação de ___ (alças/fígado) revestida por "
          "membrana e inserção do cordão no ápice do saco, medindo ___ mm, compatível com onfalocele. "
@@ -383,7 +383,7 @@ template("echo.chd.coarctation", "Suspeita de coarctação da aorta", "Arcos", E
          search_terms=["CoAo", "coarctação"])
 template("echo.chd.aortic-arch-interruption", "Interrupção do arco aórtico", "Arcos", ECHO,
          "Arco aórtico sem continuidade com a aorta descendente, com interrupção ___ (após a subclávia "
-         "esquerda / entre a carótida e a subclávia), associada a comunicação interventricular. "
+         "esquerda / entre a carótida e a subclávia), associada à comunicação interventricular. "
          "Recomenda-se pesquisa de deleção 22q11.2.")
 template("echo.chd.tof", "Tetralogia de Fallot", "Cardiopatias conotruncais", ECHO,
          "Comunicação interventricular de via de saída com cavalgamento aórtico de aproximadamente ___% "
@@ -420,7 +420,7 @@ template("echo.outflow.pulmonary-atresia-ivs", "Atresia pulmonar com septo ínte
          "Vias de saída e valvas", ECHO,
          "Valva pulmonar atrésica, sem fluxo anterógrado, com septo ventricular íntegro, ventrículo "
          "direito ___ (hipoplásico/hipertrófico) e fluxo reverso no canal arterial. Pesquisar fístulas "
-         "coronário-cavitárias.")
+         "coronariocavitárias.")
 template("echo.tv.ebstein-tv-dysplasia", "Anomalia de Ebstein ou displasia tricúspide",
          "Vias de entrada e valvas", ECHO,
          "Valva tricúspide com ___ (implantação apical do folheto septal / folhetos displásicos), "
@@ -450,7 +450,7 @@ template("echo.arch.vascular-ring", "Anel vascular", "Arcos", ECHO,
          "Recomenda-se avaliação neonatal de sintomas respiratórios e de deglutição.")
 template("echo.mass.intracardiac", "Massa intracardíaca", "Massas e circulação", ECHO,
          "Massa ecogênica ___ (única/múltiplas) no ___, medindo ___ mm, sem obstrução significativa ao "
-         "fluxo. Rabdomiomas múltiplos associam-se a esclerose tuberosa; recomenda-se neurossonografia.")
+         "fluxo. Rabdomiomas múltiplos associam-se à esclerose tuberosa; recomenda-se neurossonografia.")
 template("echo.duct.ductal-constriction", "Constrição do canal arterial", "Massas e circulação", ECHO,
          "Fluxo turbulento no canal arterial, com velocidade sistólica de ___ cm/s, velocidade diastólica "
          "de ___ cm/s e índice de pulsatilidade de ___, sugestivo de constrição ductal. Investigar uso de "
