@@ -5,10 +5,10 @@
 // {"ok": true, "value": V} or {"ok": false, "error": E}, where E is the
 // command's error object or, for a refused call, a plain string.
 //
-// A channel is an argument {"__channel": ID}; the native side delivers
-// {"index": N, "message": M} ... {"index": N, "end": true} through
-// window.__sormavineChannel(text), possibly out of order with respect to
-// the page's own promises, so arrivals are buffered and handed over in index
+// A channel travels in the arguments as {"__channel": ID}; the native side
+// delivers {"id": ID, "index": N, "message": M} ... {"id": ID, "index": N,
+// "end": true} through window.__sormavineChannel(text). Frames may overtake
+// one another on the way, so arrivals are buffered and handed over in index
 // order.
 
 type ScriptHandler = { postMessage(message: unknown): Promise<unknown> };
@@ -22,28 +22,49 @@ declare global {
 
 export function nativeHandler(): ScriptHandler | undefined {
   if (typeof window === "undefined") return undefined;
-  return window.webkit?.messageHandlers?.sormavine;
+  const handler = window.webkit?.messageHandlers?.sormavine;
+  return typeof handler?.postMessage === "function" ? handler : undefined;
 }
 
 export function hasNativeHost(): boolean {
   return nativeHandler() !== undefined;
 }
 
+/** What a malformed answer of the bridge is turned into: a plain text, like the shell's own refusals. */
+export const MALFORMED_REPLY = "resposta do aplicativo em formato inesperado";
+
 type Envelope = { ok: true; value: unknown } | { ok: false; error: unknown };
 
 function parseEnvelope(raw: unknown): Envelope {
-  if (typeof raw !== "string") throw new Error("resposta do aplicativo em formato inesperado");
-  const parsed: unknown = JSON.parse(raw);
-  if (typeof parsed !== "object" || parsed === null || !("ok" in parsed)) {
-    throw new Error("resposta do aplicativo em formato inesperado");
+  if (typeof raw !== "string") throw MALFORMED_REPLY;
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(raw);
+  } catch {
+    throw MALFORMED_REPLY;
   }
-  return parsed as Envelope;
+  if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) throw MALFORMED_REPLY;
+  const ok = (parsed as { ok?: unknown }).ok;
+  if (ok === true) return { ok, value: (parsed as { value?: unknown }).value ?? null };
+  if (ok === false) return { ok, error: (parsed as { error?: unknown }).error };
+  throw MALFORMED_REPLY;
 }
 
+/**
+ * Sends one command. Resolves with the reply value; rejects with whatever the
+ * native side rejected with (a command error object or a plain text), or with
+ * a plain text when the bridge is missing or its answer is malformed.
+ */
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const handler = nativeHandler();
-  if (!handler) throw new Error("native host unavailable");
-  const raw = await handler.postMessage(JSON.stringify({ cmd, args }));
+  if (!handler) throw "native host unavailable";
+  let raw: unknown;
+  try {
+    raw = await handler.postMessage(JSON.stringify({ cmd, args }));
+  } catch (transport) {
+    // A failure of the transport itself carries no command error.
+    throw typeof transport === "string" ? transport : String(transport);
+  }
   const envelope = parseEnvelope(raw);
   if (envelope.ok) return envelope.value as T;
   throw envelope.error;
@@ -51,8 +72,19 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
 
 type ChannelFrame = { index: number; message?: unknown; end?: boolean };
 
+function isFrame(value: unknown): value is ChannelFrame {
+  if (typeof value !== "object" || value === null) return false;
+  const frame = value as Record<string, unknown>;
+  if (!Number.isSafeInteger(frame.index) || (frame.index as number) < 0) return false;
+  return frame.end === true || "message" in frame;
+}
+
+const channels = new Map<number, Channel<any>>();
+let nextChannelId = 1;
+
 export class Channel<T = unknown> {
   readonly id: number;
+  /** Replaceable at any time; frames are handed to the handler current at delivery. */
   onmessage: (message: T) => void = () => {};
   private next = 0;
   private pending = new Map<number, ChannelFrame>();
@@ -63,22 +95,27 @@ export class Channel<T = unknown> {
   }
 
   /** Accepts one frame; delivers every frame that is now in order. */
-  receive(frame: ChannelFrame): void {
-    if (this.ended || !Number.isInteger(frame.index) || frame.index < this.next) return;
+  receive(frame: unknown): void {
+    if (this.ended || !isFrame(frame) || frame.index < this.next || this.pending.has(frame.index)) return;
     this.pending.set(frame.index, frame);
     for (;;) {
       const ready = this.pending.get(this.next);
       if (!ready) break;
       this.pending.delete(this.next);
       this.next += 1;
-      if (ready.end) {
-        this.ended = true;
-        this.pending.clear();
-        channels.delete(this.id);
+      if (ready.end === true) {
+        this.close();
         break;
       }
       this.onmessage(ready.message as T);
     }
+  }
+
+  /** Stops listening; a call that fails before its end marker leaves nothing registered. */
+  close(): void {
+    this.ended = true;
+    this.pending.clear();
+    if (channels.get(this.id) === this) channels.delete(this.id);
   }
 
   get isEnded(): boolean {
@@ -90,9 +127,6 @@ export class Channel<T = unknown> {
   }
 }
 
-const channels = new Map<number, Channel<any>>();
-let nextChannelId = 1;
-
 export function openChannel<T = unknown>(): Channel<T> {
   const channel = new Channel<T>(nextChannelId++);
   channels.set(channel.id, channel);
@@ -100,7 +134,8 @@ export function openChannel<T = unknown>(): Channel<T> {
 }
 
 /** Entry point the native side calls with one frame as JSON text. */
-export function deliverChannelFrame(text: string): void {
+export function deliverChannelFrame(text: unknown): void {
+  if (typeof text !== "string") return;
   let frame: unknown;
   try {
     frame = JSON.parse(text);
@@ -110,7 +145,7 @@ export function deliverChannelFrame(text: string): void {
   if (typeof frame !== "object" || frame === null) return;
   const { id } = frame as { id?: unknown };
   if (typeof id !== "number") return;
-  channels.get(id)?.receive(frame as ChannelFrame);
+  channels.get(id)?.receive(frame);
 }
 
 if (typeof window !== "undefined") {

@@ -1,0 +1,174 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { deliverChannelFrame, hasNativeHost, invoke, MALFORMED_REPLY, openChannel } from "./host";
+
+type Posted = { cmd: string; args: unknown };
+
+function installHost(reply: (posted: Posted) => unknown): Posted[] {
+  const posted: Posted[] = [];
+  (globalThis as any).window = {
+    webkit: {
+      messageHandlers: {
+        sormavine: {
+          postMessage: async (text: string) => {
+            const call = JSON.parse(text) as Posted;
+            posted.push(call);
+            return reply(call);
+          },
+        },
+      },
+    },
+  };
+  return posted;
+}
+
+afterEach(() => {
+  delete (globalThis as any).window;
+});
+
+describe("invoke", () => {
+  it("is unavailable without the message handler", async () => {
+    expect(hasNativeHost()).toBe(false);
+    (globalThis as any).window = { webkit: { messageHandlers: {} } };
+    expect(hasNativeHost()).toBe(false);
+    await expect(invoke("get_me")).rejects.toBeTypeOf("string");
+  });
+
+  it("posts the command as JSON text and resolves with the value", async () => {
+    const posted = installHost(() => JSON.stringify({ ok: true, value: { a: [1, "ç"] } }));
+    expect(hasNativeHost()).toBe(true);
+    await expect(invoke("get_training", { reportKind: "abdome" })).resolves.toEqual({ a: [1, "ç"] });
+    expect(posted).toEqual([{ cmd: "get_training", args: { reportKind: "abdome" } }]);
+    await invoke("get_me");
+    expect(posted[1]).toEqual({ cmd: "get_me", args: {} });
+  });
+
+  it("resolves a reply without a value as null", async () => {
+    installHost(() => JSON.stringify({ ok: true }));
+    await expect(invoke("logout")).resolves.toBeNull();
+  });
+
+  const rejections: [string, unknown, unknown][] = [
+    [
+      "the command error object, members beyond code and message included",
+      { ok: false, error: { code: "unauthorized", message: "Entre novamente para continuar.", status: 401 } },
+      { code: "unauthorized", message: "Entre novamente para continuar.", status: 401 },
+    ],
+    ["the plain text of a refused call", { ok: false, error: "missing key `id` for command `open_report_pdf`" }, "missing key `id` for command `open_report_pdf`"],
+  ];
+  it.each(rejections)("rejects with %s", async (_name, envelope, expected) => {
+    installHost(() => JSON.stringify(envelope));
+    await expect(invoke("x")).rejects.toEqual(expected);
+  });
+
+  const malformed: [string, unknown][] = [
+    ["a non-text answer", { ok: true }],
+    ["text that is not JSON", "{ok"],
+    ["an envelope without ok", JSON.stringify({ value: 1 })],
+    ["an array", JSON.stringify([true])],
+    ["ok that is not a boolean", JSON.stringify({ ok: "true", value: 1 })],
+  ];
+  it.each(malformed)("rejects %s with a plain text", async (_name, raw) => {
+    installHost(() => raw);
+    await expect(invoke("x")).rejects.toBe(MALFORMED_REPLY);
+  });
+
+  it("rejects a failed transport with a plain text", async () => {
+    installHost(() => {
+      throw new Error("gone");
+    });
+    await expect(invoke("x")).rejects.toBeTypeOf("string");
+  });
+});
+
+describe("ordered channel", () => {
+  function frame(id: number, index: number, rest: Record<string, unknown>): string {
+    return JSON.stringify({ id, index, ...rest });
+  }
+
+  it("serialises as its channel reference", () => {
+    const channel = openChannel();
+    expect(JSON.parse(JSON.stringify({ events: channel }))).toEqual({ events: { __channel: channel.id } });
+    channel.close();
+  });
+
+  it("buffers early arrivals, delivers in index order and ends on the end marker", () => {
+    const channel = openChannel<string>();
+    const got: string[] = [];
+    channel.onmessage = (m) => got.push(m);
+    deliverChannelFrame(frame(channel.id, 2, { message: "c" }));
+    deliverChannelFrame(frame(channel.id, 3, { end: true }));
+    expect(got).toEqual([]);
+    deliverChannelFrame(frame(channel.id, 0, { message: "a" }));
+    expect(got).toEqual(["a"]);
+    expect(channel.isEnded).toBe(false);
+    deliverChannelFrame(frame(channel.id, 1, { message: "b" }));
+    expect(got).toEqual(["a", "b", "c"]);
+    expect(channel.isEnded).toBe(true);
+    deliverChannelFrame(frame(channel.id, 4, { message: "late" }));
+    expect(got).toEqual(["a", "b", "c"]);
+  });
+
+  it("hands each frame to the handler current at delivery", () => {
+    const channel = openChannel<number>();
+    const first: number[] = [];
+    const second: number[] = [];
+    channel.onmessage = (m) => first.push(m);
+    deliverChannelFrame(frame(channel.id, 0, { message: 0 }));
+    channel.onmessage = (m) => second.push(m);
+    deliverChannelFrame(frame(channel.id, 1, { message: null }));
+    expect(first).toEqual([0]);
+    expect(second).toEqual([null]);
+    channel.close();
+  });
+
+  it("keeps channels apart", () => {
+    const a = openChannel<string>();
+    const b = openChannel<string>();
+    const got: string[] = [];
+    a.onmessage = (m) => got.push(`a:${m}`);
+    b.onmessage = (m) => got.push(`b:${m}`);
+    deliverChannelFrame(frame(b.id, 0, { message: "x" }));
+    deliverChannelFrame(frame(a.id, 0, { message: "y" }));
+    expect(got).toEqual(["b:x", "a:y"]);
+    a.close();
+    b.close();
+  });
+
+  it("ignores junk", () => {
+    const channel = openChannel<unknown>();
+    const got: unknown[] = [];
+    channel.onmessage = (m) => got.push(m);
+    const junk: unknown[] = [
+      42,
+      "not json",
+      "null",
+      "[]",
+      JSON.stringify({ index: 0, message: "no id" }),
+      JSON.stringify({ id: String(channel.id), index: 0, message: "id as text" }),
+      frame(channel.id + 1000, 0, { message: "unknown channel" }),
+      frame(channel.id, -1, { message: "negative" }),
+      frame(channel.id, 0.5, { message: "fraction" }),
+      JSON.stringify({ id: channel.id, index: "0", message: "index as text" }),
+      frame(channel.id, 0, {}),
+      frame(channel.id, 0, { end: "yes" }),
+    ];
+    for (const text of junk) deliverChannelFrame(text);
+    expect(got).toEqual([]);
+    deliverChannelFrame(frame(channel.id, 0, { message: "first" }));
+    deliverChannelFrame(frame(channel.id, 0, { message: "again" }));
+    deliverChannelFrame(frame(channel.id, 2, { message: "third" }));
+    deliverChannelFrame(frame(channel.id, 2, { message: "third twice" }));
+    deliverChannelFrame(frame(channel.id, 1, { message: "second" }));
+    expect(got).toEqual(["first", "second", "third"]);
+    channel.close();
+  });
+
+  it("forgets a closed channel", () => {
+    const channel = openChannel<string>();
+    const got: string[] = [];
+    channel.onmessage = (m) => got.push(m);
+    channel.close();
+    deliverChannelFrame(frame(channel.id, 0, { message: "after close" }));
+    expect(got).toEqual([]);
+  });
+});
