@@ -1,9 +1,13 @@
 import { defineConfig } from "vite";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
+import tailwindcss from "@tailwindcss/vite";
 
 export default defineConfig({
-  plugins: [svelte()],
+  plugins: [tailwindcss(), svelte()],
   base: "/",
+  resolve: {
+    alias: { $lib: decodeURIComponent(new URL("./src/lib", import.meta.url).pathname) },
+  },
   build: {
     outDir: "dist",
     emptyOutDir: true,
@@ -12,11 +16,23 @@ export default defineConfig({
     // data URL so that the page's policy stays strict.
     assetsInlineLimit: 0,
     modulePreload: false,
+    // The PDF renderer is large by nature and loaded only when a PDF is shown.
+    chunkSizeWarningLimit: 1500,
     // The bridge module is an entry of its own so that its exports keep their
     // names: the end-to-end tests import it in the real window.
     rollupOptions: {
       input: { index: "index.html", host: "src/lib/host.ts" },
       preserveEntrySignatures: "exports-only",
+      output: {
+        // A chunk holding a kit component's folder is named after the folder
+        // rather than after its index module.
+        chunkFileNames(chunk) {
+          const folder = chunk.moduleIds
+            .map((id) => /\/components\/ui\/([^/]+)\/index\.ts$/.exec(id)?.[1])
+            .find((name) => name !== undefined);
+          return `assets/${folder ?? "[name]"}-[hash].js`;
+        },
+      },
     },
   },
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
