@@ -1,0 +1,306 @@
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { CONTENT_SECURITY_POLICY, startAssetServer, type AssetServer } from "./asset-server";
+import { launchChromium } from "./browser";
+import { hostCalls, installFakeHost, violations, type HostScript } from "./fake-host";
+import { makePdf } from "./pdf-fixture";
+
+const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
+
+/** "/assets/ReviewView-AbC-12_x.js" → "ReviewView.js"; other paths as they are. */
+function assetName(path: string): string {
+  const match = /^\/assets\/(.+)-[A-Za-z0-9_-]{8}\.(\w+)$/.exec(path);
+  return match ? `${match[1]}.${match[2]}` : path;
+}
+
+const VIEW_DEPENDENCIES: Record<string, { heading: string; loads: string[] }> = {
+  ReviewView: {
+    heading: "Conferência",
+    loads: ["dialog.js", "field-error.js", "PdfViewer.js", "ScreenActions.js", "check.js", "search.js", "dropdown-menu.js", "ReviewView.css"],
+  },
+  NewReportView: { heading: "Novo laudo", loads: ["search.js"] },
+  PatientsView: {
+    heading: "Pacientes",
+    loads: ["dialog.js", "dropdown-menu.js", "dropdown-menu-item.js", "field-error.js", "search.js", "check.js"],
+  },
+  HistoryView: { heading: "Histórico", loads: ["PdfViewer.js", "ScreenActions.js", "check.js"] },
+  ClinicView: { heading: "Clínicas", loads: ["dropdown-menu.js", "dropdown-menu-item.js", "ScreenActions.js", "save.js"] },
+  SettingsView: { heading: "Perfil", loads: ["dialog.js", "ScreenActions.js", "save.js"] },
+};
+const VIEWS = Object.keys(VIEW_DEPENDENCIES);
+/** The files whose names are fixed; other shared chunks may come and go with the build. */
+const NAMED = new Set([
+  ...VIEWS.map((v) => `${v}.js`),
+  ...Object.values(VIEW_DEPENDENCIES).flatMap((v) => v.loads),
+  "pdf.js",
+  "pdf.worker.min.mjs",
+]);
+
+const HOST: HostScript = {
+  bootstrap_session: { ok: true, value: { status: "loggedOut" } },
+  get_report_history: { ok: true, value: { reports: [] } },
+};
+
+let server: AssetServer;
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+let requested: string[];
+let problems: string[];
+
+beforeAll(async () => {
+  server = await startAssetServer(DIST);
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function openPage(script: HostScript = HOST): Promise<void> {
+  context = await browser.newContext();
+  page = await context.newPage();
+  page.setDefaultTimeout(10_000);
+  requested = [];
+  problems = [];
+  page.on("request", (request) => {
+    const url = new URL(request.url());
+    if (url.origin === server.origin) requested.push(url.pathname);
+  });
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(`console: ${message.text()}`);
+  });
+  await installFakeHost(page, script);
+}
+
+beforeEach(async () => {
+  await openPage();
+});
+
+afterEach(async () => {
+  await context?.close();
+});
+
+async function showView(name: string): Promise<void> {
+  await page.evaluate((view) => (location.hash = `#/view/${view}`), name);
+  await page.getByRole("heading", { name: VIEW_DEPENDENCIES[name].heading, exact: true }).waitFor();
+  await page.waitForLoadState("networkidle");
+}
+
+describe("asset serving", () => {
+  it("looks paths up like the embedded table and marks only pages with the policy", async () => {
+    const get = (path: string) => fetch(server.origin + path);
+    const index = await get("/index.html");
+    expect(index.headers.get("content-type")).toBe("text/html; charset=utf-8");
+    expect(index.headers.get("content-security-policy")).toBe(CONTENT_SECURITY_POLICY);
+    const indexText = await index.text();
+    for (const path of ["/", "/reports", "/assets/nothing.js"]) {
+      const fallback = await get(path);
+      expect(fallback.status).toBe(200);
+      expect(await fallback.text()).toBe(indexText);
+      expect(fallback.headers.get("content-security-policy")).toBe(CONTENT_SECURITY_POLICY);
+    }
+    const script = /src="([^"]+\.js)"/.exec(indexText)![1];
+    const js = await get(script);
+    expect(js.headers.get("content-type")).toBe("text/javascript; charset=utf-8");
+    expect(js.headers.get("content-security-policy")).toBeNull();
+  });
+});
+
+describe("the page under its policy", () => {
+  it("loads with no policy violation, reading only the page, its script, its style sheet, the logo and the latin font", async () => {
+    await page.goto(server.origin + "/");
+    await page.getByRole("heading", { name: "Sormavine" }).waitFor();
+    await page.evaluate(() => document.fonts.ready.then(() => undefined));
+    await page.waitForLoadState("networkidle");
+    expect(await violations(page)).toEqual([]);
+    expect(problems).toEqual([]);
+    const names = new Set(requested.filter((p) => p !== "/favicon.ico").map(assetName));
+    expect([...names].sort()).toEqual(["/", "index.css", "index.js", "inter-latin-wght-normal.woff2", "logo-monograma.svg"]);
+  });
+
+  it("blocks generated code, inline script, foreign fetches and foreign images; data images display", async () => {
+    const foreignHits: string[] = [];
+    const foreign: Server = createServer((request, response) => {
+      foreignHits.push(request.url ?? "");
+      response.writeHead(200, { "Access-Control-Allow-Origin": "*" }).end("ok");
+    });
+    await new Promise<void>((resolve) => foreign.listen(0, "127.0.0.1", resolve));
+    const foreignOrigin = `http://127.0.0.1:${(foreign.address() as AddressInfo).port}`;
+    try {
+      await page.goto(server.origin + "/");
+      await page.getByRole("heading", { name: "Sormavine" }).waitFor();
+      const outcome = await page.evaluate(async (origin) => {
+        // Code run by the test driver itself may evaluate; the page's own tasks may not.
+        // So each attempt runs in a task of the page, after this call returns.
+        const attempt = (run: () => unknown) =>
+          new Promise<string>((resolve) =>
+            setTimeout(() => {
+              try {
+                run();
+                resolve("ran");
+              } catch (error) {
+                resolve((error as Error).name);
+              }
+            }),
+          );
+        const evalResult = await attempt(() => (0, eval)("1 + 1"));
+        const functionResult = await attempt(() => new Function("return 1")());
+        const inline = document.createElement("script");
+        inline.textContent = "window.__inlineRan = true";
+        document.body.append(inline);
+        const fetchResult = await fetch(`${origin}/leak`).then(
+          () => "fetched",
+          (error: Error) => error.name,
+        );
+        const loadImage = (src: string) =>
+          new Promise<string>((resolve) => {
+            const image = new Image();
+            image.onload = () => resolve(`loaded ${image.naturalWidth}`);
+            image.onerror = () => resolve("blocked");
+            image.src = src;
+          });
+        const dataImage = await loadImage(
+          "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAwS2OUAAAAABJRU5ErkJggg==",
+        );
+        const foreignImage = await loadImage(`${origin}/image.png`);
+        const inlineRan = (window as unknown as { __inlineRan?: boolean }).__inlineRan === true;
+        return { evalResult, functionResult, inlineRan, fetchResult, dataImage, foreignImage };
+      }, foreignOrigin);
+      expect(outcome).toEqual({
+        evalResult: "EvalError",
+        functionResult: "EvalError",
+        inlineRan: false,
+        fetchResult: "TypeError",
+        dataImage: "loaded 1",
+        foreignImage: "blocked",
+      });
+      expect(foreignHits).toEqual([]);
+      const directives = new Set((await violations(page)).map((v) => v.directive));
+      expect(directives).toEqual(new Set(["script-src", "script-src-elem", "connect-src", "img-src"]));
+    } finally {
+      await new Promise<void>((resolve) => foreign.close(() => resolve()));
+    }
+  });
+});
+
+describe("screens loaded on demand", () => {
+  it.each(VIEWS)("%s is fetched only when shown, with the chunks it needs", async (view) => {
+    await page.goto(server.origin + "/");
+    await page.getByRole("heading", { name: "Sormavine" }).waitFor();
+    await page.waitForLoadState("networkidle");
+    expect(requested.map(assetName).filter((n) => NAMED.has(n))).toEqual([]);
+    await showView(view);
+    const named = requested.map(assetName).filter((n) => NAMED.has(n));
+    expect(new Set(named)).toEqual(new Set([`${view}.js`, ...VIEW_DEPENDENCIES[view].loads]));
+    expect(await violations(page)).toEqual([]);
+    expect(problems).toEqual([]);
+  });
+
+  it("fetches each screen's file once per page life", async () => {
+    await page.goto(server.origin + "/");
+    await page.getByRole("heading", { name: "Sormavine" }).waitFor();
+    for (const view of [...VIEWS, ...VIEWS.toReversed()]) await showView(view);
+    const counts = new Map<string, number>();
+    for (const name of requested.map(assetName)) counts.set(name, (counts.get(name) ?? 0) + 1);
+    for (const name of NAMED) if (name !== "pdf.js" && name !== "pdf.worker.min.mjs") expect([name, counts.get(name)]).toEqual([name, 1]);
+    expect(counts.has("pdf.js")).toBe(false);
+  });
+});
+
+describe("fonts", () => {
+  it("fetches only the latin subset for Portuguese text, and another subset only for its own characters", async () => {
+    await page.goto(server.origin + "/#/view/SettingsView");
+    await page.getByRole("heading", { name: "Perfil" }).waitFor();
+    await page.evaluate(() => {
+      const text = document.createElement("p");
+      text.textContent = "Conferência, emissão e ação: São João, Pará, Amapá — 1º laudo à vista.";
+      document.body.append(text);
+      return document.fonts.ready.then(() => undefined);
+    });
+    await page.waitForLoadState("networkidle");
+    const fonts = () => requested.map(assetName).filter((n) => n.endsWith(".woff2"));
+    expect(fonts()).toEqual(["inter-latin-wght-normal.woff2"]);
+
+    const greek = page.waitForRequest(/inter-greek-wght-normal-.{8}\.woff2$/);
+    await page.evaluate(() => {
+      const text = document.createElement("p");
+      text.textContent = "Ωμέγα";
+      document.body.append(text);
+    });
+    await greek;
+    await page.waitForLoadState("networkidle");
+    expect(fonts().sort()).toEqual(["inter-greek-wght-normal.woff2", "inter-latin-wght-normal.woff2"]);
+  });
+});
+
+describe("PDF renderer", () => {
+  it("loads with its module worker when a PDF is shown, and draws every page", async () => {
+    const handle = "2e7d1c0b-9a8f-4e6d-b5c4-3a2b1c0d9e8f";
+    const reportId = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
+    await context.close();
+    await openPage({
+      ...HOST,
+      get_report_history: {
+        ok: true,
+        value: {
+          reports: [
+            {
+              id: reportId,
+              report_kind: "obstetrica",
+              ga_display: null,
+              charged_cents: 990,
+              month_sequence: null,
+              created_at: null,
+              supersedes: null,
+              rectification: null,
+              ruleset_version: null,
+            },
+          ],
+        },
+      },
+      open_report_pdf: {
+        ok: true,
+        value: {
+          handle,
+          url: `http://sormavine-pdf.localhost/${handle}`,
+          reportId,
+          fileName: `laudo-${reportId}.pdf`,
+          chargedCents: null,
+          balanceCents: null,
+        },
+      },
+    });
+    const pdfRequests: string[] = [];
+    await page.route("http://sormavine-pdf.localhost/**", (route) => {
+      pdfRequests.push(route.request().url());
+      return route.fulfill({
+        status: 200,
+        contentType: "application/pdf",
+        headers: { "Access-Control-Allow-Origin": server.origin, "Cache-Control": "no-store" },
+        body: Buffer.from(makePdf(3)),
+      });
+    });
+    const responses: Record<string, string> = {};
+    page.on("response", (response) => {
+      const url = new URL(response.url());
+      if (url.origin === server.origin) responses[assetName(url.pathname)] = response.headers()["content-type"] ?? "";
+    });
+
+    await page.goto(server.origin + "/#/view/HistoryView");
+    await page.getByRole("button", { name: "obstetrica" }).click();
+    for (const n of [1, 2, 3]) await page.locator(`canvas[aria-label="Página ${n} do PDF"]`).waitFor();
+    await page.waitForLoadState("networkidle");
+
+    expect(pdfRequests).toEqual([`http://sormavine-pdf.localhost/${handle}`]);
+    expect(responses["pdf.js"]).toBe("text/javascript; charset=utf-8");
+    expect(responses["pdf.worker.min.mjs"]).toBe("text/javascript; charset=utf-8");
+    expect((await hostCalls(page)).map((c) => c.cmd)).toEqual(["get_report_history", "open_report_pdf"]);
+    expect(await violations(page)).toEqual([]);
+    expect(problems).toEqual([]);
+  });
+});
