@@ -112,7 +112,7 @@ describe("asset serving", () => {
 });
 
 describe("the page under its policy", () => {
-  it("loads with no policy violation, reading only the page, its script, its style sheet, the logo and the latin font", async () => {
+  it("loads with no policy violation, reading only the page, its scripts, its style sheet, the logo and the latin font", async () => {
     await page.goto(server.origin + "/");
     await page.getByRole("heading", { name: "Sormavine" }).waitFor();
     await page.evaluate(() => document.fonts.ready.then(() => undefined));
@@ -120,7 +120,15 @@ describe("the page under its policy", () => {
     expect(await violations(page)).toEqual([]);
     expect(problems).toEqual([]);
     const names = new Set(requested.filter((p) => p !== "/favicon.ico").map(assetName));
-    expect([...names].sort()).toEqual(["/", "index.css", "index.js", "inter-latin-wght-normal.woff2", "logo-monograma.svg"]);
+    // The bridge module is a file of its own (the end-to-end tests import it), imported by the main script.
+    expect([...names].sort()).toEqual([
+      "/",
+      "host.js",
+      "index.css",
+      "index.js",
+      "inter-latin-wght-normal.woff2",
+      "logo-monograma.svg",
+    ]);
   });
 
   it("blocks generated code, inline script, foreign fetches and foreign images; data images display", async () => {
