@@ -1,29 +1,10 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { deliverChannelFrame, hasNativeHost, invoke, MALFORMED_REPLY, openChannel } from "./host";
+import { installFakeBridge, removeFakeBridge } from "./testing/fake-bridge";
 
-type Posted = { cmd: string; args: unknown };
+const installHost = installFakeBridge;
 
-function installHost(reply: (posted: Posted) => unknown): Posted[] {
-  const posted: Posted[] = [];
-  (globalThis as any).window = {
-    webkit: {
-      messageHandlers: {
-        sormavine: {
-          postMessage: async (text: string) => {
-            const call = JSON.parse(text) as Posted;
-            posted.push(call);
-            return reply(call);
-          },
-        },
-      },
-    },
-  };
-  return posted;
-}
-
-afterEach(() => {
-  delete (globalThis as any).window;
-});
+afterEach(removeFakeBridge);
 
 describe("invoke", () => {
   it("is unavailable without the message handler", async () => {

@@ -10,27 +10,13 @@ import {
 } from "./client";
 import * as commands from "./commands";
 import { Clinic } from "../shapes";
+import { installFakeBridge, removeFakeBridge, type PostedCall } from "../testing/fake-bridge";
+import { ISSUE } from "../testing/fixtures";
 
-type Posted = { cmd: string; args: Record<string, unknown> };
+type Envelope = { ok: true; value: unknown } | { ok: false; error: unknown };
 
 /** A stand-in for the native side: answers each call with the envelope `answer` gives. */
-function installHost(answer: (call: Posted) => { ok: true; value: unknown } | { ok: false; error: unknown }): Posted[] {
-  const posted: Posted[] = [];
-  (globalThis as any).window = {
-    webkit: {
-      messageHandlers: {
-        sormavine: {
-          postMessage: async (text: string) => {
-            const call = JSON.parse(text) as Posted;
-            posted.push(call);
-            return JSON.stringify(answer(call));
-          },
-        },
-      },
-    },
-  };
-  return posted;
-}
+const installHost = (answer: (call: PostedCall) => Envelope) => installFakeBridge((call) => JSON.stringify(answer(call)));
 const replying = (value: unknown) => installHost(() => ({ ok: true, value }));
 const rejecting = (error: unknown) => installHost(() => ({ ok: false, error }));
 
@@ -41,9 +27,7 @@ const INVALID_SERVER_RESPONSE = {
   message: "O servidor devolveu uma resposta incompatível com esta versão do aplicativo.",
 };
 
-afterEach(() => {
-  delete (globalThis as any).window;
-});
+afterEach(removeFakeBridge);
 
 describe("outside the desktop host", () => {
   it("rejects every command with native_host_unavailable", async () => {
@@ -150,16 +134,7 @@ describe("unauthorized handler", () => {
 });
 
 describe("missingFieldIssues", () => {
-  const issue = {
-    severity: "error",
-    field: "ccn",
-    message: "Informe o CCN.",
-    source_id: "s",
-    obligation_level: "required",
-    applicability: "always",
-    policy: "block",
-    target: { route: "review", field_keys: ["ccn"] },
-  };
+  const issue = ISSUE;
   const cases: [string, unknown, unknown][] = [
     ["the list when every issue fits", { code: "missing_required_fields", message: "m", issues: [issue] }, [issue]],
     ["nothing when one issue does not fit", { code: "missing_required_fields", message: "m", issues: [issue, { field: "x" }] }, undefined],

@@ -23,6 +23,7 @@ import {
   WorksheetReading,
 } from ".";
 import { isCalendarDate, isDateTime, isUuid } from "./primitives";
+import { ISSUE } from "../testing/fixtures";
 
 const ID = "5b0f6a4e-3c2d-4e1f-9a8b-7c6d5e4f3a21";
 const ID2 = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
@@ -130,16 +131,7 @@ const training: Json = {
     },
   ],
 };
-const issue: Json = {
-  severity: "error",
-  field: "ccn",
-  message: "Informe",
-  source_id: "s",
-  obligation_level: "required",
-  applicability: "always",
-  policy: "block",
-  target: { route: "review", field_keys: ["ccn"] },
-};
+const issue: Json = ISSUE;
 const field: Json = {
   key: "ccn",
   label: "CCN",
