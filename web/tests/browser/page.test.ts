@@ -1,3 +1,4 @@
+import { existsSync, readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import type { Browser, BrowserContext, Page } from "playwright-core";
@@ -108,6 +109,15 @@ describe("asset serving", () => {
     const js = await get(script);
     expect(js.headers.get("content-type")).toBe("text/javascript; charset=utf-8");
     expect(js.headers.get("content-security-policy")).toBeNull();
+  });
+});
+
+describe("the report schema copy", () => {
+  const source = decodeURIComponent(new URL("../../public/report-schema.json", import.meta.url).pathname);
+  it.runIf(existsSync(source))("is served byte for byte as the page's build copied it", async () => {
+    const served = await fetch(`${server.origin}/report-schema.json`);
+    expect(served.headers.get("content-type")).toBe("application/json");
+    expect(Buffer.from(await served.arrayBuffer()).equals(readFileSync(source))).toBe(true);
   });
 });
 

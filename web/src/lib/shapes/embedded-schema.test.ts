@@ -1,0 +1,14 @@
+import * as v from "valibot";
+import { describe, expect, it } from "vitest";
+import { CatalogResult } from ".";
+
+// The report schema the native side embeds is also a file of the page's build.
+const embedded = import.meta.glob<string>("../../../public/report-schema.json", { query: "?raw", import: "default", eager: true });
+const text = Object.values(embedded)[0];
+
+describe.runIf(text !== undefined)("the embedded report schema", () => {
+  it("fits the shape the page reads", () => {
+    const parsed = v.safeParse(CatalogResult, { schema: JSON.parse(text!), source: "bundle" });
+    expect(parsed.issues?.slice(0, 5).map((i) => `${v.getDotPath(i)}: ${i.message}`)).toBeUndefined();
+  });
+});
