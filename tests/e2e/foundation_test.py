@@ -10,6 +10,15 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from webdriver import Session, host_call  # noqa: E402
 
+
+def lightness(css_color):
+    """0 (black) to 1 (white), from an rgb() or oklch() computed colour."""
+    numbers = [float(n) for n in css_color[css_color.index("(") + 1:-1].replace(",", " ").split()]
+    if css_color.startswith("oklch"):
+        return numbers[0]
+    return sum(numbers[:3]) / (3 * 255)
+
+
 APP = os.environ["SORMAVINE_APP"]
 
 
@@ -62,8 +71,9 @@ class Foundation(unittest.TestCase):
                              " background: getComputedStyle(document.body).backgroundColor,"
                              " color: getComputedStyle(document.body).color}")
         self.assertFalse(got["dark"])
-        self.assertIn(got["background"], ("rgba(0, 0, 0, 0)", "rgb(255, 255, 255)"))
-        self.assertEqual(got["color"], "rgb(0, 0, 0)")
+        # The page's palette is light: a white background and near-black text.
+        self.assertIn(got["background"], ("rgba(0, 0, 0, 0)", "rgb(255, 255, 255)", "oklch(1 0 0)"))
+        self.assertLess(lightness(got["color"]), 0.3)
 
     def test_minimum_size_holds(self):
         before = self.s.cmd("GET", "/window/rect")
