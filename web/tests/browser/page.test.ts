@@ -5,7 +5,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { CONTENT_SECURITY_POLICY, startAssetServer, type AssetServer } from "./asset-server";
 import { launchChromium } from "./browser";
-import { hostCalls, installFakeHost, violations, type HostScript } from "./fake-host";
+import { deliverFrames, hostCalls, installFakeHost, violations, type HostScript } from "./fake-host";
 import { makePdf } from "./pdf-fixture";
 
 const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
@@ -41,6 +41,7 @@ const NAMED = new Set([
 
 const HOST: HostScript = {
   bootstrap_session: { ok: true, value: { status: "loggedOut" } },
+  start_dictation: { ok: true, value: null },
   get_report_history: { ok: true, value: { reports: [] } },
 };
 
@@ -109,6 +110,63 @@ describe("asset serving", () => {
     const js = await get(script);
     expect(js.headers.get("content-type")).toBe("text/javascript; charset=utf-8");
     expect(js.headers.get("content-security-policy")).toBeNull();
+  });
+});
+
+describe("the page document", () => {
+  it("declares the language, character set, viewport, light scheme and title, and loads one script and one style sheet", async () => {
+    await page.goto(server.origin + "/");
+    const head = await page.evaluate(() => ({
+      lang: document.documentElement.lang,
+      charset: document.characterSet,
+      viewport: document.querySelector('meta[name="viewport"]')?.getAttribute("content"),
+      colorScheme: document.querySelector('meta[name="color-scheme"]')?.getAttribute("content"),
+      title: document.title,
+      scripts: [...document.scripts].map((s) => ({ type: s.type, cross: s.getAttribute("crossorigin"), src: new URL(s.src).pathname, inline: s.text.trim() !== "" })),
+      sheets: [...document.querySelectorAll('link[rel="stylesheet"]')].map((l) => ({ cross: l.getAttribute("crossorigin"), href: new URL((l as HTMLLinkElement).href).pathname })),
+      bodyChildren: [...document.body.children].map((e) => e.id || e.tagName),
+    }));
+    expect(head).toMatchObject({ lang: "pt-BR", charset: "UTF-8", viewport: "width=device-width, initial-scale=1.0", colorScheme: "light", title: "Sormavine" });
+    expect(head.scripts).toHaveLength(1);
+    expect(head.scripts[0]).toMatchObject({ type: "module", cross: "", inline: false });
+    expect(assetName(head.scripts[0].src)).toBe("index.js");
+    expect(head.sheets.map((l) => [l.cross, assetName(l.href)])).toEqual([["", "index.css"]]);
+    expect(head.bodyChildren).toEqual(["app"]);
+  });
+
+  it("keeps the window's minimum size, a 16-pixel root font, and near-instant motion when reduced motion is asked for", async () => {
+    await page.emulateMedia({ reducedMotion: "reduce", colorScheme: "dark" });
+    await page.goto(server.origin + "/");
+    await page.getByRole("heading", { name: "Sormavine" }).waitFor();
+    const styles = await page.evaluate(() => {
+      const of = (e: Element) => getComputedStyle(e);
+      const html = of(document.documentElement);
+      const spinnerLike = document.createElement("div");
+      spinnerLike.className = "animate-spin transition-all";
+      document.body.append(spinnerLike);
+      return {
+        minimum: [document.documentElement, document.body, document.getElementById("app")!].map((e) => [of(e).minWidth, of(e).minHeight, of(e).marginTop]),
+        fontSize: html.fontSize,
+        lineHeight: html.lineHeight,
+        colorScheme: html.colorScheme,
+        animation: of(spinnerLike).animationDuration,
+        transition: of(spinnerLike).transitionDuration,
+        scrolling: html.scrollBehavior,
+      };
+    });
+    expect(styles).toEqual({
+      minimum: [
+        ["1024px", "640px", "0px"],
+        ["1024px", "640px", "0px"],
+        ["1024px", "640px", "0px"],
+      ],
+      fontSize: "16px",
+      lineHeight: "24px",
+      colorScheme: "light",
+      animation: "1e-05s",
+      transition: "1e-05s",
+      scrolling: "auto",
+    });
   });
 });
 
@@ -203,6 +261,40 @@ describe("the page under its policy", () => {
     } finally {
       await new Promise<void>((resolve) => foreign.close(() => resolve()));
     }
+  });
+});
+
+describe("the bridge in the built page", () => {
+  it("sends a channel as its reference and hands its frames over in index order", async () => {
+    await page.goto(server.origin + "/");
+    await page.getByRole("heading", { name: "Sormavine" }).waitFor();
+    const main = await page.evaluate(() => (document.querySelector("script[type=module]") as HTMLScriptElement).src);
+    const hostPath = `/assets/${/host-[\w-]{8}\.js/.exec(await (await fetch(main)).text())![0]}`;
+    // Given as text: the test runner would rewrite an import() written in a function.
+    const channelId = await page.evaluate<number>(`(async () => {
+      const host = await import(${JSON.stringify(hostPath)});
+      const channel = host.openChannel();
+      window.seen = [];
+      window.channel = channel;
+      channel.onmessage = (message) => window.seen.push(message);
+      await host.invoke("start_dictation", { events: channel, builder: null });
+      return channel.id;
+    })()`);
+    expect((await hostCalls(page)).at(-1)).toEqual({ cmd: "start_dictation", args: { events: { __channel: channelId }, builder: null } });
+
+    await deliverFrames(page, [
+      { id: channelId, index: 2, message: { type: "done" } },
+      { id: channelId, index: 3, end: true },
+      { id: channelId, index: 0, message: { type: "ready" } },
+      "not a frame",
+    ]);
+    const read = () => page.evaluate(() => {
+      const state = window as unknown as { seen: unknown[]; channel: { isEnded: boolean } };
+      return { seen: state.seen, ended: state.channel.isEnded };
+    });
+    expect(await read()).toEqual({ seen: [{ type: "ready" }], ended: false });
+    await deliverFrames(page, [{ id: channelId, index: 1, message: { type: "status", text: "ouvindo" } }]);
+    expect(await read()).toEqual({ seen: [{ type: "ready" }, { type: "status", text: "ouvindo" }, { type: "done" }], ended: true });
   });
 });
 
