@@ -79,16 +79,9 @@ std::vector<T> scale(const std::vector<T>& src, std::uint32_t in_w, std::uint32_
 }  // namespace
 
 Image area_average(const Image& image, std::uint32_t width, std::uint32_t height) {
-    Image out;
-    out.width = width;
-    out.height = height;
-    out.channels = image.channels;
-    std::visit(
-        [&](const auto& samples) {
-            out.samples = scale(samples, image.width, image.height, image.channels, width, height);
-        },
-        image.samples);
-    return out;
+    return resampled(image, width, height, [&](const auto& samples) {
+        return scale(samples, image.width, image.height, image.channels, width, height);
+    });
 }
 
 Size fit_size(std::uint32_t width, std::uint32_t height, std::uint32_t side) {

@@ -59,16 +59,9 @@ std::vector<T> scale(const std::vector<T>& src, std::uint32_t in_w, std::uint32_
 }  // namespace
 
 Image box_average(const Image& image, std::uint32_t width, std::uint32_t height) {
-    Image out;
-    out.width = width;
-    out.height = height;
-    out.channels = image.channels;
-    std::visit(
-        [&](const auto& samples) {
-            out.samples = scale(samples, image.width, image.height, image.channels, width, height);
-        },
-        image.samples);
-    return out;
+    return resampled(image, width, height, [&](const auto& samples) {
+        return scale(samples, image.width, image.height, image.channels, width, height);
+    });
 }
 
 }  // namespace sormavine::media

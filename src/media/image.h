@@ -33,4 +33,16 @@ Image make_image(std::uint32_t width, std::uint32_t height, std::uint8_t channel
     return image;
 }
 
+// An image of `width` x `height` with the channels of `image`, whose samples
+// `make(samples)` computes from the image's own (of either sample type).
+template <typename F>
+Image resampled(const Image& image, std::uint32_t width, std::uint32_t height, F make) {
+    Image out;
+    out.width = width;
+    out.height = height;
+    out.channels = image.channels;
+    std::visit([&](const auto& samples) { out.samples = make(samples); }, image.samples);
+    return out;
+}
+
 }  // namespace sormavine::media
