@@ -144,6 +144,34 @@ describe("ordered channel", () => {
     channel.close();
   });
 
+  it("keeps delivering after a handler throws", async () => {
+    const channel = openChannel<string>();
+    const got: string[] = [];
+    const reported: unknown[] = [];
+    const queue = globalThis.queueMicrotask;
+    globalThis.queueMicrotask = (task) => queue(() => {
+      try {
+        task();
+      } catch (error) {
+        reported.push(error);
+      }
+    });
+    try {
+      channel.onmessage = (m) => {
+        got.push(m);
+        if (m === "a") throw new Error("handler failed");
+      };
+      deliverChannelFrame(frame(channel.id, 1, { message: "b" }));
+      deliverChannelFrame(frame(channel.id, 0, { message: "a" }));
+      await Promise.resolve();
+      expect(got).toEqual(["a", "b"]);
+      expect(reported).toHaveLength(1);
+    } finally {
+      globalThis.queueMicrotask = queue;
+      channel.close();
+    }
+  });
+
   it("forgets a closed channel", () => {
     const channel = openChannel<string>();
     const got: string[] = [];

@@ -107,7 +107,15 @@ export class Channel<T = unknown> {
         this.close();
         break;
       }
-      this.onmessage(ready.message as T);
+      try {
+        this.onmessage(ready.message as T);
+      } catch (error) {
+        // A failing handler must not stall the frames queued behind it; the
+        // failure is still reported, outside the delivery.
+        queueMicrotask(() => {
+          throw error;
+        });
+      }
     }
   }
 
