@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 
 #include "build_config.h"
+#include "files/desktop_file_dialog.h"
 
 namespace sormavine {
 
@@ -13,6 +14,7 @@ Result<std::unique_ptr<AppState>> AppState::create_with(std::string_view base_ur
     if (!api) return std::unexpected(std::move(api.error()));
     auto state = std::make_unique<AppState>();
     state->api = std::move(*api);
+    state->file_dialog = make_desktop_file_dialog();
     return state;
 }
 

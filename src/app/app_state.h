@@ -5,6 +5,7 @@
 
 #include "api/api_client.h"
 #include "dictation/control.h"
+#include "files/file_dialog.h"
 #include "files/staged_file.h"
 #include "logo/staged_logo.h"
 #include "pdf/pdf_store.h"
@@ -17,6 +18,8 @@ struct AppState {
     StagedFiles staged_files;
     PdfStore pdf_store;
     StagedLogos staged_logos;
+    // Native open and save dialogs; tests put a fake here.
+    std::shared_ptr<FileDialog> file_dialog;
 
     // Built-in base URL and the Secret Service store.
     static Result<std::unique_ptr<AppState>> create();
