@@ -1,27 +1,159 @@
 #pragma once
-// The only way to the service's REST API.
+// The only way to the service's REST API: the base URL, the shared HTTP
+// client, the access token in memory, the refresh token in the secure store
+// and the lock that orders refreshes.
+//
+// Lock order: refresh_lock() first, then the access-token lock inside it. The
+// access-token lock is held only to copy or replace the token, never across a
+// request or a store call.
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "api/http_client.h"
+#include "api/multipart.h"
 #include "api/secure_store.h"
+#include "api/session_records.h"
+#include "api/url.h"
 #include "error/command_error.h"
+#include "files/staged_file.h"
+#include "util/json.h"
 
 namespace sormavine {
 
+struct ApiClientOptions {
+    HttpLimits limits;  // client-wide: connect 60 s, 60 s between reads, 180 s in all
+    // Whole-request limit of "me", "me/signature", "auth/..." and
+    // "me/training..." requests and of the token refresh.
+    std::chrono::milliseconds short_request_limit{std::chrono::seconds(20)};
+    // Whole-request limit of the report-schema fetch.
+    std::chrono::milliseconds schema_timeout{std::chrono::seconds(10)};
+};
+
+// "Bearer " followed by the token, for requests built by hand.
+std::string bearer_value(std::string_view token);
+
+// True when `path`, as the caller wrote it, gets the short whole-request
+// limit instead of the client's.
+bool has_short_limit(std::string_view path);
+
 class ApiClient {
 public:
-    static Result<std::unique_ptr<ApiClient>> create(std::string_view base_url, std::shared_ptr<SecureStore> store);
+    // https, or http on "localhost", "127.0.0.1" or "[::1]"; query and
+    // fragment dropped; the path made to end with "/".
+    static Result<std::unique_ptr<ApiClient>> create(std::string_view base_url, std::shared_ptr<SecureStore> store,
+                                                     ApiClientOptions options = {});
 
-    const std::string& base_url() const { return base_url_; }
+    const Url& base_url() const { return base_url_; }
+    std::chrono::milliseconds schema_timeout() const { return options_.schema_timeout; }
+    const ApiClientOptions& options() const { return options_; }
+    const HttpClient& http() const { return *http_; }
     SecureStore& store() { return *store_; }
 
-private:
-    ApiClient(std::string base_url, std::shared_ptr<SecureStore> store)
-        : base_url_(std::move(base_url)), store_(std::move(store)) {}
+    // Every leading "/" dropped, the rest resolved below the base URL; a
+    // result outside the base fails with invalid_configuration.
+    Result<std::string> api_url(std::string_view path) const;
 
-    std::string base_url_;
+    // --- the access token and the refresh lock ---
+    std::optional<std::string> access_token() const;
+    // Sign-in sets it; the session operations below replace or drop it.
+    void set_access_token(std::optional<std::string> token);
+    std::mutex& refresh_lock() { return refresh_lock_; }
+
+    // --- the secure store, on a blocking worker ---
+    Result<std::optional<std::string>> load_refresh_token();
+    Result<void> save_refresh_token(const std::string& token);
+    Result<void> delete_refresh_token();
+
+    // --- requests ---
+    // One attempt with the given token; any reply, whatever its status.
+    // `body_cap` bounds a 2xx body (see HttpRequest::body_cap).
+    Result<HttpResponse> send_with_token(HttpMethod method, std::string_view path, const std::string& token,
+                                         const std::optional<Json>& body, std::size_t body_cap = kJsonBodyCap);
+    // With the current token, refreshing once and retrying once after a 401.
+    // The reply is never a 401; its body is for the caller to read.
+    Result<HttpResponse> send_authorized(HttpMethod method, std::string_view path,
+                                         const std::optional<Json>& body = std::nullopt,
+                                         std::size_t body_cap = kJsonBodyCap);
+    // send_authorized, then read_json_response.
+    Result<Json> request_json(HttpMethod method, std::string_view path, const std::optional<Json>& body = std::nullopt);
+    // A typed body turned into JSON first (invalid_request "Dados inválidos."
+    // when it cannot be); the body is always sent, also for DELETE.
+    template <typename T>
+    Result<Json> send_json(HttpMethod method, std::string_view path, const T& body);
+
+    // A request without the bearer token (sign-in, code requests, the report
+    // schema): no refresh, no retry. `total_limit` replaces the client's.
+    Result<HttpResponse> send_public(HttpMethod method, std::string_view path, const std::optional<Json>& body,
+                                     std::optional<std::chrono::milliseconds> total_limit = std::nullopt,
+                                     std::size_t body_cap = kJsonBodyCap);
+
+    // Uploads: one part "image" per file, then the text part (none when its
+    // name is empty). Client-wide limits on every path.
+    Result<HttpResponse> send_multipart_with_token(std::string_view path, std::span<const StagedFile> files,
+                                                   const TextPart& text, const std::string& token);
+    // The refresh-and-retry rule of send_authorized; the body is rebuilt from
+    // the same files for the retry, and the reply read as JSON.
+    Result<Json> send_authorized_multipart(std::string_view path, std::span<const StagedFile> files,
+                                           const TextPart& text);
+
+    // --- the session ---
+    // The caller holds refresh_lock(). Exchanges the stored refresh token for
+    // a new session, stores the new refresh token and keeps the new access
+    // token; a failed save ends the session.
+    Result<SessionWire> refresh_session();
+    // Drops the access token, then deletes the stored refresh token.
+    Result<void> clear_session();
+    // Ends the session when a refresh was refused with "unauthorized".
+    CommandError clear_session_if_unauthorized(CommandError refresh_error);
+    // POST "auth/logout" {refresh_token}; touches neither token here.
+    Result<void> revoke_session(const std::string& refresh_token);
+
+private:
+    ApiClient(Url base_url, std::shared_ptr<HttpClient> http, std::shared_ptr<SecureStore> store,
+              ApiClientOptions options);
+
+    Result<HttpResponse> send_json_request(HttpMethod method, std::string_view path, const std::optional<Json>& body,
+                                           const std::optional<std::string>& token,
+                                           std::optional<std::chrono::milliseconds> total_limit,
+                                           std::size_t body_cap);
+    // Steps after a first 401: under refresh_lock, the token to retry with,
+    // or the error that ends the request.
+    Result<std::string> token_for_retry(const std::string& refused);
+
+    Url base_url_;
+    ApiClientOptions options_;
+    std::shared_ptr<HttpClient> http_;
     std::shared_ptr<SecureStore> store_;
+    mutable std::shared_mutex token_mutex_;
+    std::optional<std::string> access_token_;
+    std::mutex refresh_lock_;
 };
+
+// A reply's body as JSON: a 2xx body that is empty, unreadable, over the
+// JSON cap or not JSON is invalid_server_response; any other status goes
+// through error_from_response.
+Result<Json> read_json_response(const HttpResponse& response);
+// As read_json_response, the 2xx body decoded as a SessionWire.
+Result<SessionWire> read_session_response(const HttpResponse& response);
+// A non-2xx reply as a CommandError, always carrying its status; a body that
+// is over kErrorBodyCap or broke off keeps the defaults.
+CommandError error_from_response(const HttpResponse& response);
+
+template <typename T>
+Result<Json> ApiClient::send_json(HttpMethod method, std::string_view path, const T& body) {
+    std::optional<Json> value;
+    try {
+        value = Json(body);
+    } catch (...) {
+        return fail("invalid_request", "Dados inválidos.");
+    }
+    return request_json(method, path, value);
+}
 
 }  // namespace sormavine

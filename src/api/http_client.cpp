@@ -1,0 +1,307 @@
+#include "api/http_client.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <mutex>
+
+#include "api/url.h"
+#include "error/messages.h"
+
+namespace sormavine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMaxRedirects = 10;
+
+std::unexpected<CommandError> network_error() { return fail(errors::kNetworkError, errors::kNetworkErrorMessage); }
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto la = static_cast<unsigned char>(a[i]);
+        auto lb = static_cast<unsigned char>(b[i]);
+        if (std::tolower(la) != std::tolower(lb)) return false;
+    }
+    return true;
+}
+
+std::string_view trim_spaces(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// What the callbacks of one attempt collect.
+struct Transfer {
+    CURL* easy = nullptr;
+    std::size_t success_cap = 0;
+    std::chrono::milliseconds read_idle{};
+    Clock::time_point last_activity = Clock::now();
+    curl_off_t last_down = 0;
+    curl_off_t last_up = 0;
+
+    long line_status = 0;  // status of the header block being received
+    bool headers_done = false;
+    std::vector<HttpHeader> headers;
+    std::string body;
+    std::optional<BodyFailure> body_failure;
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    t->last_activity = Clock::now();
+    try {
+        if (line.starts_with("HTTP/")) {
+            // A new header block: an interim 1xx reply is followed by the real one.
+            t->headers.clear();
+            t->headers_done = false;
+            auto space = line.find(' ');
+            t->line_status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+            return line.size();
+        }
+        std::string_view content = trim_spaces(line);
+        if (content.empty()) {
+            if (t->line_status >= 200) t->headers_done = true;
+            return line.size();
+        }
+        auto colon = content.find(':');
+        if (colon != std::string_view::npos) {
+            t->headers.push_back({std::string(trim_spaces(content.substr(0, colon))),
+                                  std::string(trim_spaces(content.substr(colon + 1)))});
+        }
+    } catch (...) {
+        return 0;
+    }
+    return line.size();
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::size_t n = size * count;
+    t->last_activity = Clock::now();
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    std::size_t cap = (status >= 200 && status <= 299) ? t->success_cap : kErrorBodyCap;
+    if (t->body.size() > cap || n > cap - t->body.size()) {
+        t->body_failure = BodyFailure::TooLarge;
+        return 0;
+    }
+    try {
+        t->body.append(data, n);
+    } catch (...) {
+        t->body_failure = BodyFailure::TooLarge;
+        return 0;
+    }
+    return n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    auto* t = static_cast<Transfer*>(user);
+    auto now = Clock::now();
+    if (down != t->last_down || up != t->last_up) {
+        t->last_down = down;
+        t->last_up = up;
+        t->last_activity = now;
+        return 0;
+    }
+    return now - t->last_activity > t->read_idle ? 1 : 0;
+}
+
+}  // namespace
+
+std::string_view method_name(HttpMethod method) {
+    switch (method) {
+        case HttpMethod::Get: return "GET";
+        case HttpMethod::Post: return "POST";
+        case HttpMethod::Put: return "PUT";
+        case HttpMethod::Delete: return "DELETE";
+    }
+    return "GET";
+}
+
+HttpResponse::HttpResponse(std::uint16_t status, std::vector<HttpHeader> headers, std::string body,
+                           std::optional<BodyFailure> failure)
+    : status_(status), headers_(std::move(headers)), body_(std::move(body)), failure_(failure) {}
+
+std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
+    for (const auto& h : headers_) {
+        if (iequals(h.name, name)) return std::string_view(h.value);
+    }
+    return std::nullopt;
+}
+
+std::expected<std::string_view, BodyFailure> HttpResponse::read_body(std::size_t cap) const {
+    if (failure_) return std::unexpected(*failure_);
+    if (body_.size() > cap) return std::unexpected(BodyFailure::TooLarge);
+    return std::string_view(body_);
+}
+
+struct HttpClient::Shared {
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+    ~Shared() {
+        if (share) curl_share_cleanup(share);
+    }
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<Shared*>(user)->locks[static_cast<std::size_t>(data)].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<Shared*>(user)->locks[static_cast<std::size_t>(data)].unlock();
+    }
+};
+
+HttpClient::HttpClient(HttpSettings settings, std::unique_ptr<Shared> shared)
+    : settings_(std::move(settings)), shared_(std::move(shared)) {}
+
+HttpClient::~HttpClient() = default;
+
+Result<std::shared_ptr<HttpClient>> HttpClient::create(HttpSettings settings) {
+    static std::once_flag once;
+    static CURLcode global = CURLE_OK;
+    std::call_once(once, [] { global = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (global != CURLE_OK) return network_error();
+
+    auto shared = std::make_unique<Shared>();
+    shared->share = curl_share_init();
+    if (!shared->share) return network_error();
+    // Name lookups and TLS sessions are shared between requests; each
+    // request still has its own handle and connection.
+    bool ok = curl_share_setopt(shared->share, CURLSHOPT_LOCKFUNC, &Shared::lock) == CURLSHE_OK &&
+              curl_share_setopt(shared->share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock) == CURLSHE_OK &&
+              curl_share_setopt(shared->share, CURLSHOPT_USERDATA, shared.get()) == CURLSHE_OK &&
+              curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
+              curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+    if (!ok) return network_error();
+    return std::shared_ptr<HttpClient>(new HttpClient(std::move(settings), std::move(shared)));
+}
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
+    try {
+        const auto deadline = Clock::now() + request.total_limit.value_or(settings_.limits.total);
+        HttpMethod method = request.method;
+        std::string url = request.url;
+        const std::optional<std::string> no_body;
+        const std::optional<std::string>* body = &request.body;
+
+        for (int hop = 0;; ++hop) {
+            auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (remaining.count() <= 0) return network_error();
+
+            EasyHandle easy(curl_easy_init());
+            if (!easy) return network_error();
+            CURL* h = easy.get();
+
+            Transfer transfer;
+            transfer.easy = h;
+            transfer.success_cap = request.body_cap;
+            transfer.read_idle = settings_.limits.read_idle;
+
+            curl_slist* raw_list = nullptr;
+            auto add_header = [&](const std::string& line) {
+                curl_slist* next = curl_slist_append(raw_list, line.c_str());
+                if (!next) return false;
+                raw_list = next;
+                return true;
+            };
+            HeaderList list_owner;
+            bool headers_ok = true;
+            for (const auto& header : request.headers) {
+                if (body->has_value() || !iequals(header.name, "Content-Type")) {
+                    headers_ok = headers_ok && add_header(header.name + ": " + header.value);
+                }
+            }
+            if (body->has_value() && !request.content_type.empty()) {
+                headers_ok = headers_ok && add_header("Content-Type: " + request.content_type);
+            }
+            // No "100-continue" round trip before a body.
+            headers_ok = headers_ok && add_header("Expect:");
+            list_owner.reset(raw_list);
+            if (!headers_ok) return network_error();
+
+            bool ok =
+                curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_VERBOSE, 0L) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_USERAGENT, settings_.user_agent.c_str()) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS)) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.limits.connect.count())) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count())) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_SHARE, shared_->share) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_HTTPHEADER, list_owner.get()) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
+            if (!ok) return network_error();
+
+            const std::string& payload = body->has_value() ? **body : std::string();
+            switch (method) {
+                case HttpMethod::Get: ok = curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK; break;
+                case HttpMethod::Post: ok = curl_easy_setopt(h, CURLOPT_POST, 1L) == CURLE_OK; break;
+                case HttpMethod::Put:
+                case HttpMethod::Delete:
+                    ok = curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, std::string(method_name(method)).c_str()) == CURLE_OK;
+                    break;
+            }
+            if (ok && (method == HttpMethod::Post || body->has_value())) {
+                ok = curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size())) == CURLE_OK &&
+                     curl_easy_setopt(h, CURLOPT_POSTFIELDS, payload.data()) == CURLE_OK;
+            }
+            if (!ok) return network_error();
+
+            transfer.last_activity = Clock::now();
+            CURLcode rc = curl_easy_perform(h);
+            long status = 0;
+            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+            if (status < 100 || status > 999 || !transfer.headers_done) return network_error();
+
+            bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+            char* location = nullptr;
+            if (redirect && curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+                if (hop >= kMaxRedirects) return network_error();
+                auto current = parse_absolute_url(url);
+                auto target = parse_absolute_url(location);
+                if (!current || !target) return network_error();
+                bool scheme_ok = target->scheme == "https" || (target->scheme == "http" && settings_.allow_http_redirects);
+                if (!scheme_ok) return network_error();
+                if (request.carries_secret && target->origin() != current->origin()) return network_error();
+                if (status == 303 || ((status == 301 || status == 302) && method == HttpMethod::Post)) {
+                    if (method != HttpMethod::Get) method = HttpMethod::Get;
+                    body = &no_body;
+                }
+                url = target->serialize();
+                continue;
+            }
+
+            std::optional<BodyFailure> failure;
+            if (rc != CURLE_OK) failure = transfer.body_failure.value_or(BodyFailure::Transport);
+            return HttpResponse(static_cast<std::uint16_t>(status), std::move(transfer.headers),
+                                std::move(transfer.body), failure);
+        }
+    } catch (...) {
+        return network_error();
+    }
+}
+
+}  // namespace sormavine

@@ -1,0 +1,22 @@
+#pragma once
+// A realistic script of the service for end-to-end tests and local demos:
+// sign-in by WhatsApp (or SMS) code, CRM sign-in, token refresh with
+// rotation, the profile, sign-out and the report schema. Tokens are random
+// and kept in memory; an access token stops working once it is refreshed.
+#include <optional>
+#include <string>
+
+#include "fake_service/fake_service.h"
+
+namespace sormavine::test {
+
+struct DemoOptions {
+    // The code that verify accepts (any challenge) and the CRM access code.
+    std::string accepted_code = "123456";
+    // Served on GET "report-schema"; a small document when absent.
+    std::optional<std::string> report_schema;
+};
+
+void install_demo_routes(FakeService& service, DemoOptions options = {});
+
+}  // namespace sormavine::test
