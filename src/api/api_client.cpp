@@ -94,14 +94,14 @@ Result<HttpResponse> ApiClient::send_json_request(HttpMethod method, std::string
                                                   const std::optional<Json>& body,
                                                   const std::optional<std::string>& token,
                                                   std::optional<std::chrono::milliseconds> total_limit,
-                                                  std::size_t body_cap) {
+                                                  std::optional<std::size_t> body_cap) {
     auto url = api_url(path);
     if (!url) return std::unexpected(std::move(url.error()));
     HttpRequest request;
     request.method = method;
     request.url = std::move(*url);
     request.total_limit = total_limit;
-    request.body_cap = body_cap;
+    request.body_cap = body_cap.value_or(options_.json_body_cap);
     if (token) request.headers.push_back({"Authorization", bearer_value(*token)});
     if (body) {
         auto text = serialize_body(*body);
@@ -113,7 +113,7 @@ Result<HttpResponse> ApiClient::send_json_request(HttpMethod method, std::string
 }
 
 Result<HttpResponse> ApiClient::send_with_token(HttpMethod method, std::string_view path, const std::string& token,
-                                                const std::optional<Json>& body, std::size_t body_cap) {
+                                                const std::optional<Json>& body, std::optional<std::size_t> body_cap) {
     std::optional<std::chrono::milliseconds> limit;
     if (has_short_limit(path)) limit = options_.short_request_limit;
     return send_json_request(method, path, body, token, limit, body_cap);
@@ -121,7 +121,7 @@ Result<HttpResponse> ApiClient::send_with_token(HttpMethod method, std::string_v
 
 Result<HttpResponse> ApiClient::send_public(HttpMethod method, std::string_view path, const std::optional<Json>& body,
                                             std::optional<std::chrono::milliseconds> total_limit,
-                                            std::size_t body_cap) {
+                                            std::optional<std::size_t> body_cap) {
     return send_json_request(method, path, body, std::nullopt, total_limit, body_cap);
 }
 
@@ -135,7 +135,7 @@ Result<std::string> ApiClient::token_for_retry(const std::string& refused) {
 }
 
 Result<HttpResponse> ApiClient::send_authorized(HttpMethod method, std::string_view path,
-                                                const std::optional<Json>& body, std::size_t body_cap) {
+                                                const std::optional<Json>& body, std::optional<std::size_t> body_cap) {
     auto token = access_token();
     if (!token) return unauthorized();
     auto first = send_with_token(method, path, *token, body, body_cap);
@@ -166,6 +166,7 @@ Result<HttpResponse> ApiClient::send_multipart_with_token(std::string_view path,
     request.method = HttpMethod::Post;
     request.url = std::move(*url);
     request.headers.push_back({"Authorization", bearer_value(token)});
+    request.body_cap = options_.json_body_cap;
     request.body = std::move(multipart->body);
     request.content_type = std::move(multipart->content_type);
     return http_->send(request);

@@ -33,6 +33,8 @@ struct ApiClientOptions {
     std::chrono::milliseconds short_request_limit{std::chrono::seconds(20)};
     // Whole-request limit of the report-schema fetch.
     std::chrono::milliseconds schema_timeout{std::chrono::seconds(10)};
+    // The most bytes read of a 2xx JSON body.
+    std::size_t json_body_cap = kJsonBodyCap;
 };
 
 // "Bearer " followed by the token, for requests built by hand.
@@ -72,14 +74,16 @@ public:
 
     // --- requests ---
     // One attempt with the given token; any reply, whatever its status.
-    // `body_cap` bounds a 2xx body (see HttpRequest::body_cap).
+    // `body_cap` bounds a 2xx body (see HttpRequest::body_cap); by default
+    // the JSON cap. A caller that expects a file passes its own limit.
     Result<HttpResponse> send_with_token(HttpMethod method, std::string_view path, const std::string& token,
-                                         const std::optional<Json>& body, std::size_t body_cap = kJsonBodyCap);
+                                         const std::optional<Json>& body,
+                                         std::optional<std::size_t> body_cap = std::nullopt);
     // With the current token, refreshing once and retrying once after a 401.
     // The reply is never a 401; its body is for the caller to read.
     Result<HttpResponse> send_authorized(HttpMethod method, std::string_view path,
                                          const std::optional<Json>& body = std::nullopt,
-                                         std::size_t body_cap = kJsonBodyCap);
+                                         std::optional<std::size_t> body_cap = std::nullopt);
     // send_authorized, then read_json_response.
     Result<Json> request_json(HttpMethod method, std::string_view path, const std::optional<Json>& body = std::nullopt);
     // A typed body turned into JSON first (invalid_request "Dados inválidos."
@@ -91,7 +95,7 @@ public:
     // schema): no refresh, no retry. `total_limit` replaces the client's.
     Result<HttpResponse> send_public(HttpMethod method, std::string_view path, const std::optional<Json>& body,
                                      std::optional<std::chrono::milliseconds> total_limit = std::nullopt,
-                                     std::size_t body_cap = kJsonBodyCap);
+                                     std::optional<std::size_t> body_cap = std::nullopt);
 
     // Uploads: one part "image" per file, then the text part (none when its
     // name is empty). Client-wide limits on every path.
@@ -121,7 +125,7 @@ private:
     Result<HttpResponse> send_json_request(HttpMethod method, std::string_view path, const std::optional<Json>& body,
                                            const std::optional<std::string>& token,
                                            std::optional<std::chrono::milliseconds> total_limit,
-                                           std::size_t body_cap);
+                                           std::optional<std::size_t> body_cap);
     // Steps after a first 401: under refresh_lock, the token to retry with,
     // or the error that ends the request.
     Result<std::string> token_for_retry(const std::string& refused);

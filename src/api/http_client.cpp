@@ -43,6 +43,49 @@ struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+// Drives one easy handle on the calling thread, so that the wait between
+// reads is measured by our own clock rather than curl's once-a-second
+// progress calls.
+class SingleTransfer {
+public:
+    explicit SingleTransfer(CURL* easy) : easy_(easy), multi_(curl_multi_init()) {
+        if (multi_ && curl_multi_add_handle(multi_, easy_) == CURLM_OK) added_ = true;
+    }
+    ~SingleTransfer() {
+        if (added_) curl_multi_remove_handle(multi_, easy_);
+        if (multi_) curl_multi_cleanup(multi_);
+    }
+    SingleTransfer(const SingleTransfer&) = delete;
+    SingleTransfer& operator=(const SingleTransfer&) = delete;
+
+    // CURLE_OPERATION_TIMEDOUT when nothing moved for `idle`.
+    CURLcode run(const Clock::time_point& last_activity, std::chrono::milliseconds idle) {
+        if (!added_) return CURLE_FAILED_INIT;
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi_, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+            if (running == 0) break;
+            auto quiet = Clock::now() - last_activity;
+            if (quiet >= idle) return CURLE_OPERATION_TIMEDOUT;
+            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(idle - quiet) + std::chrono::milliseconds(1);
+            if (wait > std::chrono::milliseconds(250)) wait = std::chrono::milliseconds(250);
+            if (curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr) != CURLM_OK) {
+                return CURLE_FAILED_INIT;
+            }
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) return message->data.result;
+        }
+        return CURLE_FAILED_INIT;
+    }
+
+private:
+    CURL* easy_;
+    CURLM* multi_;
+    bool added_ = false;
+};
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
 // What the callbacks of one attempt collect.
@@ -271,7 +314,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
             if (!ok) return network_error();
 
             transfer.last_activity = Clock::now();
-            CURLcode rc = curl_easy_perform(h);
+            CURLcode rc = SingleTransfer(h).run(transfer.last_activity, transfer.read_idle);
             long status = 0;
             curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
             if (status < 100 || status > 999 || !transfer.headers_done) return network_error();

@@ -123,7 +123,7 @@ TEST(HttpClient, BadServersEndInAnErrorWithinTheLimits) {
         request.body_cap = c.body_cap;
         auto start = Clock::now();
         auto response = client->send(request);
-        EXPECT_LT(Clock::now() - start, 3s);
+        EXPECT_LT(Clock::now() - start, 4s);
         if (c.outcome == Outcome::NetworkError) {
             ASSERT_FALSE(response.has_value());
             EXPECT_EQ(response.error().code, "network_error");

@@ -21,12 +21,15 @@ inline Json session_json(const std::string& access, const std::string& refresh) 
 
 class SessionFixture : public ::testing::Test {
 public:
+    static constexpr std::size_t kJsonCap = 64 * 1024;
+
     void SetUp() override {
         using namespace std::chrono_literals;
         store = std::make_shared<MemoryStore>("refresh-old");
         ApiClientOptions options;
-        options.limits = HttpLimits{.connect = 2s, .read_idle = 1500ms, .total = 3s};
+        options.limits = HttpLimits{.connect = 2s, .read_idle = 1500ms, .total = 4s};
         options.short_request_limit = 700ms;
+        options.json_body_cap = kJsonCap;
         auto created = ApiClient::create(service.base_url(), store, options);
         ASSERT_TRUE(created.has_value());
         client = std::move(*created);

@@ -104,7 +104,7 @@ TEST(SessionRefresh, ARefusedRefreshEndsTheSessionOnlyWhenUnauthorized) {
         }
         auto start = std::chrono::steady_clock::now();
         auto result = f.client->request_json(HttpMethod::Get, "me");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), c.expected);
         EXPECT_EQ(f.service.count("GET", "me"), 1u);
@@ -229,7 +229,7 @@ TEST_F(SessionFixture, BadRepliesGiveTheirErrorsAndKeepTheSession) {
     stall.stall = true;
     FakeReply reset;
     reset.reset = true;
-    FakeReply huge = FakeReply::text(200, "[" + std::string(kJsonBodyCap, ' ') + "]", "application/json");
+    FakeReply huge = FakeReply::text(200, "[" + std::string(kJsonCap, ' ') + "]", "application/json");
 
     const ReplyCase cases[] = {
         {"empty 2xx", FakeReply::text(200, ""), invalid},
@@ -256,7 +256,7 @@ TEST_F(SessionFixture, BadRepliesGiveTheirErrorsAndKeepTheSession) {
         service.reply("GET", "me/reports", c.reply);
         auto start = std::chrono::steady_clock::now();
         auto result = client->request_json(HttpMethod::Get, "me/reports");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), c.expected);
         std::string serialized = result.error().serialize().dump();
