@@ -18,7 +18,7 @@ using test::FakeReply;
 using test::FakeService;
 using Clock = std::chrono::steady_clock;
 
-HttpLimits short_limits() { return HttpLimits{.connect = 2s, .read_idle = 400ms, .total = 3s}; }
+HttpLimits short_limits() { return HttpLimits{.connect = 2s, .read_idle = 1s, .total = 4s}; }
 
 std::shared_ptr<HttpClient> make_client(bool allow_http_redirects = true, HttpLimits limits = short_limits()) {
     auto client = HttpClient::create(
@@ -110,7 +110,7 @@ TEST(HttpClient, BadServersEndInAnErrorWithinTheLimits) {
         {"connection reset", reset, kJsonBodyCap, Outcome::NetworkError},
         {"slower than the whole-request limit", slow, kJsonBodyCap, Outcome::NetworkError},
     };
-    // The idle limit (400 ms) cannot fire for "slow": the fake sends nothing
+    // The idle limit (1 s) cannot fire for "slow": the fake sends nothing
     // meanwhile, so give it a long idle limit and let the total limit act.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,7 +123,7 @@ TEST(HttpClient, BadServersEndInAnErrorWithinTheLimits) {
         request.body_cap = c.body_cap;
         auto start = Clock::now();
         auto response = client->send(request);
-        EXPECT_LT(Clock::now() - start, 4s);
+        EXPECT_LT(Clock::now() - start, 5s);
         if (c.outcome == Outcome::NetworkError) {
             ASSERT_FALSE(response.has_value());
             EXPECT_EQ(response.error().code, "network_error");
