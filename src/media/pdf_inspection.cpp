@@ -8,7 +8,7 @@
 namespace sormavine::media {
 
 Result<PdfInfo> inspect_pdf(std::span<const std::uint8_t> bytes) {
-    PdfStructure pdf = read_pdf_structure(bytes, kMaxPdfPages);
+    PdfStructure pdf = read_pdf_structure(bytes.data(), bytes.size(), kMaxPdfPages);
     switch (pdf.status) {
         case PdfStatus::unreadable: return fail(messages::kUnsupportedFile, messages::kPdfUnreadable);
         case PdfStatus::encrypted: return fail(messages::kUnsupportedFile, messages::kPdfEncrypted);

@@ -53,7 +53,8 @@ long long count_pages(QPDFObjectHandle root, std::uint32_t max_pages) {
 
 }  // namespace
 
-PdfStructure read_pdf_structure(std::span<const std::uint8_t> bytes, std::uint32_t max_pages, std::uint64_t budget) {
+PdfStructure read_pdf_structure(const std::uint8_t* data, std::size_t size, std::uint32_t max_pages,
+                                std::uint64_t budget) {
     install_budgeted_pdf_filters();
     DecompressionBudget spent{budget};
     BudgetScope scope(spent);
@@ -62,7 +63,7 @@ PdfStructure read_pdf_structure(std::span<const std::uint8_t> bytes, std::uint32
         QPDF pdf;
         pdf.setLogger(silent_logger());
         pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("exam.pdf", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        pdf.processMemoryFile("exam.pdf", reinterpret_cast<const char*>(data), size);
         if (spent.exceeded) return result;
         QPDFObjectHandle encrypt = pdf.getTrailer().getKey("/Encrypt");
         if (pdf.isEncrypted() || encrypt.isDictionary()) {

@@ -2,8 +2,12 @@
 // Loads a PDF from memory under a decompression budget and reads what the
 // exam-file checks need: whether it is encrypted and how many pages its page
 // tree holds. The reader prints nothing.
+//
+// This file and the PDF reader's other users in this folder are compiled as
+// C++17: the reader's headers do not build as C++20 under clang 16, which the
+// fuzz build uses.
+#include <cstddef>
 #include <cstdint>
-#include <span>
 
 namespace sormavine::media {
 
@@ -18,7 +22,7 @@ struct PdfStructure {
 
 inline constexpr std::uint64_t kPdfDecompressionBudget = 12582912;
 
-PdfStructure read_pdf_structure(std::span<const std::uint8_t> bytes, std::uint32_t max_pages,
+PdfStructure read_pdf_structure(const std::uint8_t* data, std::size_t size, std::uint32_t max_pages,
                                 std::uint64_t budget = kPdfDecompressionBudget);
 
 }  // namespace sormavine::media

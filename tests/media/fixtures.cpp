@@ -1,16 +1,15 @@
 #include "fixtures.h"
 
+#include "media/pdf_rewrite.h"
+
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <webp/encode.h>
 #include <zlib.h>
 
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 
 namespace sormavine::test {
@@ -292,31 +291,10 @@ std::string simple_pdf(int pages) {
     return pdf_from_objects(objects, "/Root 1 0 R");
 }
 
-namespace {
-
-std::string write_with(const std::string& source, const std::function<void(QPDFWriter&)>& configure) {
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processMemoryFile("fixture", source.data(), source.size());
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    configure(writer);
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-}
-
-}  // namespace
-
-std::string pdf_with_object_streams(int pages) {
-    return write_with(simple_pdf(pages), [](QPDFWriter& w) { w.setObjectStreamMode(qpdf_o_generate); });
-}
+std::string pdf_with_object_streams(int pages) { return rewrite_with_object_streams(simple_pdf(pages)); }
 
 std::string encrypted_pdf(int pages, const std::string& user_password, const std::string& owner_password) {
-    return write_with(simple_pdf(pages), [&](QPDFWriter& w) {
-        w.setR6EncryptionParameters(user_password.c_str(), owner_password.c_str(), true, true, true, true, true,
-                                    true, qpdf_r3p_full, true);
-    });
+    return rewrite_encrypted(simple_pdf(pages), user_password, owner_password);
 }
 
 std::string object_stream_pdf(std::size_t padding) {

@@ -93,12 +93,14 @@ TEST(PdfInspection, BudgetStopsAStreamThatInflatesFar) {
     // Under 100 kB that would inflate to 24 MB.
     std::string bomb = object_stream_pdf(24'000'000);
     ASSERT_LT(bomb.size(), 1'000'000U);
-    auto outcome = media::read_pdf_structure(to_bytes(bomb), 10);
+    auto outcome = media::read_pdf_structure(reinterpret_cast<const std::uint8_t*>(bomb.data()), bomb.size(), 10);
     EXPECT_EQ(outcome.status, media::PdfStatus::unreadable);
     // The same document is fine when the budget allows it.
-    auto small = media::read_pdf_structure(to_bytes(object_stream_pdf(5000)), 10, 6000);
+    std::string pdf = object_stream_pdf(5000);
+    auto data = reinterpret_cast<const std::uint8_t*>(pdf.data());
+    auto small = media::read_pdf_structure(data, pdf.size(), 10, 6000);
     EXPECT_EQ(small.status, media::PdfStatus::readable);
-    auto tight = media::read_pdf_structure(to_bytes(object_stream_pdf(5000)), 10, 5000);
+    auto tight = media::read_pdf_structure(data, pdf.size(), 10, 5000);
     EXPECT_EQ(tight.status, media::PdfStatus::unreadable);
 }
 

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of BUILD_DIR (the fuzz preset's build folder)
+# for a bounded time each, starting from freshly made seed corpora. Fails on
+# the first crash, leak, time-out, memory blow-up or sanitizer report.
+# FUZZ_SECONDS sets the time per target (default 60).
+set -euo pipefail
+build="${1:?usage: run-fuzzers.sh BUILD_DIR}"
+seconds="${FUZZ_SECONDS:-60}"
+fuzz_dir="$build/fuzz"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+"$fuzz_dir/make_fuzz_seeds" "$work/seeds"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+run() {
+  local target="$1" seeds="$2" max_len="$3"
+  mkdir -p "$work/corpus-$target" "$work/artifacts-$target"
+  echo "fuzzing $target for ${seconds}s"
+  # -timeout bounds one input (a hostile file must not spin), -rss_limit_mb
+  # and -malloc_limit_mb the memory (no input may make us allocate gigabytes).
+  if ! "$fuzz_dir/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+      -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$work/artifacts-$target/" \
+      "$work/corpus-$target" "$seeds" >"$work/$target.log" 2>&1; then
+    tail -n 60 "$work/$target.log"
+    echo "fuzz target $target failed; reproducer kept in $build/fuzz-artifacts"
+    mkdir -p "$build/fuzz-artifacts"
+    cp -r "$work/artifacts-$target/." "$build/fuzz-artifacts/" || true
+    return 1
+  fi
+  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work/$target.log" | sed "s/^/  /"
+}
+
+status=0
+run exif_orientation_fuzz "$work/seeds/exif" 4096 || status=1
+run image_preparation_fuzz "$work/seeds/image" 65536 || status=1
+run pdf_inspection_fuzz "$work/seeds/pdf" 65536 || status=1
+exit "$status"
