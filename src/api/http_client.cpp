@@ -36,6 +36,12 @@ std::string_view trim_spaces(std::string_view text) {
     return text;
 }
 
+// A header line broken by a control character would let a value (a token
+// from the service, a name from the page) add headers of its own.
+bool is_header_safe(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -236,6 +242,10 @@ Result<std::shared_ptr<HttpClient>> HttpClient::create(HttpSettings settings) {
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     try {
+        if (!is_header_safe(request.content_type)) return network_error();
+        for (const auto& header : request.headers) {
+            if (!is_header_safe(header.name) || !is_header_safe(header.value)) return network_error();
+        }
         const auto deadline = Clock::now() + request.total_limit.value_or(settings_.limits.total);
         HttpMethod method = request.method;
         std::string url = request.url;

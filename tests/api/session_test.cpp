@@ -189,6 +189,14 @@ TEST_F(SessionFixture, ATokenReplacedMeanwhileIsRetriedWithoutARefresh) {
     EXPECT_EQ(store->loads, 0);
 }
 
+TEST_F(SessionFixture, ATokenThatWouldBreakTheHeaderIsNeverSent) {
+    client->set_access_token("abc\r\nX-Injected: 1");
+    auto result = client->request_json(HttpMethod::Get, "me/reports");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().code, "network_error");
+    EXPECT_TRUE(service.requests().empty());
+}
+
 TEST_F(SessionFixture, ASessionEndedMeanwhileFailsWithoutClearingAgain) {
     service.route("GET", "me", [&](const RecordedRequest&) {
         client->set_access_token(std::nullopt);
