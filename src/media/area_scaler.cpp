@@ -59,11 +59,12 @@ std::vector<T> scale(const std::vector<T>& src, std::uint32_t in_w, std::uint32_
             for (std::uint32_t ox = 0; ox < out_w; ++ox) {
                 const std::uint32_t begin = tx.offset[ox], end = tx.offset[ox + 1];
                 const T* p = line + std::size_t{tx.first[ox]} * ch;
-                for (std::size_t c = 0; c < ch; ++c) {
-                    std::uint64_t sum = 0;
-                    for (std::uint32_t t = begin; t < end; ++t) sum += std::uint64_t{tx.weights[t]} * p[(t - begin) * ch + c];
-                    row[ox * ch + c] = sum;
+                std::uint64_t sum[4] = {0, 0, 0, 0};
+                for (std::uint32_t t = begin; t < end; ++t, p += ch) {
+                    const std::uint64_t w = tx.weights[t];
+                    for (std::size_t c = 0; c < ch; ++c) sum[c] += w * p[c];
                 }
+                std::copy_n(sum, ch, row.begin() + static_cast<std::ptrdiff_t>(ox * ch));
             }
             for (std::size_t i = 0; i < row_len; ++i) acc[i] += wy * row[i];
         }
@@ -79,6 +80,7 @@ std::vector<T> scale(const std::vector<T>& src, std::uint32_t in_w, std::uint32_
 }  // namespace
 
 Image area_average(const Image& image, std::uint32_t width, std::uint32_t height) {
+    if (image.channels < 1 || image.channels > 4) return Image{};
     return resampled(image, width, height, [&](const auto& samples) {
         return scale(samples, image.width, image.height, image.channels, width, height);
     });
