@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "util/uuid.h"
 
@@ -100,6 +102,28 @@ Json small_schema() {
                 {"exam_technical", Json::object()}};
 }
 
+// A one-page PDF, small and valid.
+std::string demo_report_pdf() {
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    auto object = [&](const std::string& body) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+    std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (auto offset : offsets) {
+        std::string number = std::to_string(offset);
+        pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 }  // namespace
 
 void install_demo_routes(FakeService& service, DemoOptions options) {
@@ -139,6 +163,13 @@ void install_demo_routes(FakeService& service, DemoOptions options) {
         profile["phone_e164"] = "+5511987654321";
         profile["onboarding_completed"] = true;
         return FakeReply::json(200, profile);
+    });
+    // One issued report whose PDF can be reopened.
+    service.route("GET", std::string("reports/") + kDemoReportId + "/pdf", [state](const RecordedRequest& request) {
+        if (!state->is_signed_in(request)) return unauthorized();
+        FakeReply reply = FakeReply::text(200, demo_report_pdf(), "application/pdf");
+        reply.headers.emplace_back("x-sormavine-report-id", kDemoReportId);
+        return reply;
     });
     service.route("GET", "report-schema", [state](const RecordedRequest&) {
         if (state->options().report_schema) {

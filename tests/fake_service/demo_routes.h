@@ -10,6 +10,9 @@
 
 namespace sormavine::test {
 
+// The issued report whose PDF the demo serves on GET "reports/<id>/pdf".
+inline constexpr const char* kDemoReportId = "3b9d6c1e-7a2f-4c8b-9e0d-5f6a7b8c9d0e";
+
 struct DemoOptions {
     // The code that verify accepts (any challenge) and the CRM access code.
     std::string accepted_code = "123456";
