@@ -110,6 +110,20 @@ struct Transfer {
     std::optional<BodyFailure> body_failure;
 };
 
+// Whether a Content-Length header announces more than `cap` bytes; a
+// malformed one is left to the body's own cap.
+bool announces_more_than(const std::vector<HttpHeader>& headers, std::size_t cap) {
+    for (const auto& header : headers) {
+        if (!iequals(header.name, "Content-Length")) continue;
+        const std::string& value = header.value;
+        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return false;
+        // More digits than any cap can have is more than the cap.
+        if (value.size() > 19) return true;
+        return std::stoull(value) > cap;
+    }
+    return false;
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
@@ -126,6 +140,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         std::string_view content = trim_spaces(line);
         if (content.empty()) {
             if (t->line_status >= 200) t->headers_done = true;
+            // A success that announces more than the caller accepts is
+            // refused before any of its body is read.
+            if (t->line_status >= 200 && t->line_status <= 299 && announces_more_than(t->headers, t->success_cap)) {
+                t->body_failure = BodyFailure::TooLarge;
+                return 0;
+            }
             return line.size();
         }
         auto colon = content.find(':');

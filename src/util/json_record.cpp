@@ -104,4 +104,24 @@ Field<Uuid> JsonRecord::uuid(std::string_view key) const {
     return *id;
 }
 
+Field<Json> JsonRecord::value(std::string_view key) const {
+    auto it = members_.find(std::string(key));
+    if (it == members_.end()) return std::unexpected("missing field `" + std::string(key) + "`");
+    return *it;
+}
+
+Field<std::optional<Json>> JsonRecord::optional_value(std::string_view key) const {
+    auto it = members_.find(std::string(key));
+    if (it == members_.end() || it->is_null()) return std::optional<Json>();
+    return std::optional<Json>(*it);
+}
+
+Field<std::optional<Uuid>> JsonRecord::optional_uuid(std::string_view key) const {
+    auto it = members_.find(std::string(key));
+    if (it == members_.end() || it->is_null()) return std::optional<Uuid>();
+    auto id = uuid(key);
+    if (!id) return std::unexpected(id.error());
+    return std::optional<Uuid>(*id);
+}
+
 }  // namespace sormavine

@@ -35,6 +35,11 @@ public:
     Field<Uuid> uuid(std::string_view key) const;
     // The member itself, for a nested record.
     Field<const Json*> member(std::string_view key) const;
+    // Any JSON value, null included; only a missing member fails.
+    Field<Json> value(std::string_view key) const;
+    // Missing and null are both absent.
+    Field<std::optional<Json>> optional_value(std::string_view key) const;
+    Field<std::optional<Uuid>> optional_uuid(std::string_view key) const;
 
 private:
     explicit JsonRecord(Json members) : members_(std::move(members)) {}

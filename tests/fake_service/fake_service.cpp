@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <list>
 #include <map>
@@ -217,12 +218,29 @@ struct FakeService::Impl {
             head += name + ": " + value + "\r\n";
             has_length = has_length || iequals(name, "Content-Length");
         }
-        if (!has_length) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        if (reply.chunked) {
+            head += "Transfer-Encoding: chunked\r\n";
+        } else if (!has_length) {
+            head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        }
         if (!keep_alive) head += "Connection: close\r\n";
         head += "\r\n";
         std::size_t sent_body = reply.cut_after ? std::min(*reply.cut_after, reply.body.size()) : reply.body.size();
         asio::write(socket, asio::buffer(head), ec);
-        if (!ec && sent_body > 0) asio::write(socket, asio::buffer(reply.body.data(), sent_body), ec);
+        if (reply.chunked) {
+            std::size_t step = std::max<std::size_t>(*reply.chunked, 1);
+            for (std::size_t at = 0; !ec && at < sent_body; at += step) {
+                std::size_t n = std::min(step, sent_body - at);
+                char size_line[32];
+                int length = std::snprintf(size_line, sizeof size_line, "%zx\r\n", n);
+                asio::write(socket, asio::buffer(size_line, static_cast<std::size_t>(length)), ec);
+                if (!ec) asio::write(socket, asio::buffer(reply.body.data() + at, n), ec);
+                if (!ec) asio::write(socket, asio::buffer("\r\n", 2), ec);
+            }
+            if (!ec && !reply.cut_after) asio::write(socket, asio::buffer("0\r\n\r\n", 5), ec);
+        } else if (!ec && sent_body > 0) {
+            asio::write(socket, asio::buffer(reply.body.data(), sent_body), ec);
+        }
         if (ec) return false;
         if (reply.cut_after) {
             if (reply.stall_after_cut) wait(std::nullopt);

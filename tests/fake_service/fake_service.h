@@ -41,6 +41,9 @@ struct FakeReply {
     bool stall_after_cut = false;
     // Reset the connection instead of answering.
     bool reset = false;
+    // Send the body with chunked transfer coding (no Content-Length), in
+    // chunks of at most this many bytes; `cut_after` still counts body bytes.
+    std::optional<std::size_t> chunked;
 
     static FakeReply json(unsigned status, const Json& body);
     // A BackendError body {error, message}.
