@@ -278,7 +278,7 @@ TEST_F(SessionCommands, LoginCrmChecksTheInputAndSendsTheNormalisedBody) {
         {"seven digits between spaces, hyphenated code", " 1234567 ", "sp", "ABCD-1234",
          R"({"access_code":"ABCD1234","crm":" 1234567 ","crm_uf":"SP"})"},
         {"code without hyphen, NEL and no-break space trimmed", "\xC2\x85" "42\xC2\xA0", "\xC2\x85rj\xE3\x80\x80",
-         "ab12cd34", R"({"access_code":"ab12cd34","crm":"\u008542\u00a0","crm_uf":"RJ"})"},
+         "ab12cd34", "{\"access_code\":\"ab12cd34\",\"crm\":\"\xC2\x85" "42\xC2\xA0\",\"crm_uf\":\"RJ\"}"},
         {"code with a space and accents kept", "1", "mg", "ABCD 1234 é", R"({"access_code":"ABCD 1234 é","crm":"1","crm_uf":"MG"})"},
         {"two digits as the state", "7654321", "12", "A-B-C-D-1-2-3-4", R"({"access_code":"ABCD1234","crm":"7654321","crm_uf":"12"})"},
         {"one accented letter", "1", "é", "abcd1234", R"({"access_code":"abcd1234","crm":"1","crm_uf":"É"})"},
