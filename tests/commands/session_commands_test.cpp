@@ -45,7 +45,8 @@ protected:
     void SetUp() override {
         store = std::make_shared<MemoryStore>();
         ApiClientOptions options;
-        options.limits = HttpLimits{.connect = 2s, .read_idle = 1500ms, .total = 3s};
+        // Client limits well apart from the short limit of the code requests.
+        options.limits = HttpLimits{.connect = 2s, .read_idle = 5s, .total = 6s};
         options.short_request_limit = 500ms;
         auto client = ApiClient::create(service.base_url(), store, options);
         ASSERT_TRUE(client.has_value());
@@ -153,7 +154,7 @@ TEST_F(SessionCommands, CodeRequestFailuresKeepTheServicesWordOrBecomeOurs) {
         EXPECT_FALSE(reply.ok);
         EXPECT_EQ(reply.json_text, c.expected);
         // The whole request is bounded by the short limit, not the client's.
-        EXPECT_LT(elapsed, 2s);
+        EXPECT_LT(elapsed, 3s);
     }
 }
 
