@@ -9,9 +9,6 @@ namespace sormavine {
 
 namespace {
 
-constexpr const char* kNoSecretServiceMessage =
-    "O cofre seguro do sistema não está disponível. No Linux, inicie uma sessão com Secret Service antes de entrar.";
-
 const char* status_name(BootstrapStatus status) {
     switch (status) {
         case BootstrapStatus::Authenticated: return "authenticated";
@@ -40,7 +37,7 @@ OrderedJson BootstrapResult::to_json() const {
 Result<BootstrapResult> bootstrap_session(ApiClient& api) {
     auto available = store_is_available(api);
     if (!available) return std::unexpected(std::move(available.error()));
-    if (!*available) return BootstrapResult{BootstrapStatus::SecureStoreUnavailable, std::nullopt, kNoSecretServiceMessage};
+    if (!*available) return BootstrapResult{BootstrapStatus::SecureStoreUnavailable, std::nullopt, kSecretServiceMissingMessage};
 
     auto stored = api.load_refresh_token();
     if (!stored) return std::unexpected(std::move(stored.error()));

@@ -8,6 +8,10 @@
 
 namespace sormavine {
 
+// The message of the "secureStoreUnavailable" reply.
+inline constexpr const char* kSecretServiceMissingMessage =
+    "O cofre seguro do sistema não está disponível. No Linux, inicie uma sessão com Secret Service antes de entrar.";
+
 enum class BootstrapStatus { Authenticated, LoggedOut, SecureStoreUnavailable };
 
 // The reply of bootstrap_session: {status, session (authenticated only),
