@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "api/keyring_store.h"
 #include "error/messages.h"
@@ -73,6 +77,26 @@ TEST_F(KeyringStoreTest, SavingTwiceKeepsOneEntryWithTheSecondToken) {
     EXPECT_FALSE(loaded->has_value());
     items = items_of_entry();
     EXPECT_EQ(g_list_length(items), 0u);
+    g_list_free_full(items, g_object_unref);
+}
+
+TEST_F(KeyringStoreTest, OperationsFromSeveralThreadsAtOnce) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            KeyringStore own;
+            for (int i = 0; i < 5; ++i) {
+                if (!own.save_refresh_token("token-" + std::to_string(t) + "-" + std::to_string(i))) ++failures;
+                auto loaded = own.load_refresh_token();
+                if (!loaded || !loaded->has_value() || (*loaded)->rfind("token-", 0) != 0) ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    GList* items = items_of_entry();
+    EXPECT_EQ(g_list_length(items), 1u);
     g_list_free_full(items, g_object_unref);
 }
 
