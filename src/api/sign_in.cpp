@@ -44,6 +44,7 @@ Result<HttpResponse> post_sign_in(ApiClient& api, std::string_view path, std::st
     request.body = std::move(body);
     request.content_type = "application/json";
     request.total_limit = limit;
+    request.body_cap = api.options().json_body_cap;
     return api.http().send(request);
 }
 
@@ -58,7 +59,7 @@ Result<WhatsAppChallenge> request_code(ApiClient& api, CodeChannel channel, cons
     auto response = post_sign_in(api, path, json_text(input.request_body()), api.options().short_request_limit);
     if (!response) return std::unexpected(std::move(response.error()));
     if (!response->is_success()) return std::unexpected(error_from_response(*response));
-    auto body = response->read_body(kJsonBodyCap);
+    auto body = response->read_body(api.options().json_body_cap);
     if (!body) return fail(errors::kInvalidServerResponse, errors::kInvalidServerResponseMessage);
     return decode_whatsapp_challenge(*body);
 }
