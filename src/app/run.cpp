@@ -10,7 +10,9 @@
 #include "app/app_context.h"
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/identity.h"
 #include "commands/dispatcher.h"
+#include "files/desktop_file_dialog.h"
 #include "pdf/pdf_scheme.h"
 #include "shell/shell.h"
 #include "build_config.h"
@@ -88,6 +90,11 @@ int run() {
     AppState* state = created->release();
 
     Shell shell;
+    // Dialogs belong to the main window.
+    state->file_dialog = make_desktop_file_dialog([&shell]() -> GtkWindow* {
+        auto main = shell.window(kMainWindowLabel);
+        return main ? main->window : nullptr;
+    });
     shell.set_setup([](Shell& s) { return center_main_window(s); });
     shell.set_window_event_hook([state](const WindowEvent& event) { handle_window_event(*state, event); });
     shell.register_uri_scheme(kPdfSchemeName, [state](const SchemeRequest& r) { return answer_pdf_request(*state, r); });

@@ -21,11 +21,13 @@ class WebDriverError(Exception):
 class Session:
     """Starts WebKitWebDriver, opens a session on `binary`, closes both on exit."""
 
-    def __init__(self, binary, env=None, timeout=60):
+    def __init__(self, binary, env=None, timeout=60, log=None):
+        """`log`: a file that receives everything the driver and the program print."""
         self.port = free_port()
+        self.log = open(log, "wb") if log else subprocess.DEVNULL
         self.driver = subprocess.Popen(
             ["WebKitWebDriver", f"--port={self.port}"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env or os.environ.copy())
+            stdout=self.log, stderr=self.log, env=env or os.environ.copy())
         self.base = f"http://127.0.0.1:{self.port}"
         deadline = time.time() + 15
         while True:
@@ -80,6 +82,8 @@ class Session:
             self.driver.wait(10)
         except subprocess.TimeoutExpired:
             self.driver.kill()
+        if self.log is not subprocess.DEVNULL:
+            self.log.close()
 
 
 def host_call(body):

@@ -1,0 +1,22 @@
+"""The standalone fake service for end-to-end tests."""
+import os
+import subprocess
+
+
+class FakeServiceProcess:
+    """Runs sormavine-fake-service on the port the test build points at."""
+
+    def __init__(self, port=18080):
+        self.proc = subprocess.Popen([os.environ["SORMAVINE_FAKE_SERVICE"], str(port)],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.base_url = self.proc.stdout.readline().decode().strip()
+        if not self.base_url:
+            self.proc.kill()
+            raise RuntimeError("the fake service did not start")
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
