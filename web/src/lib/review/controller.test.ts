@@ -61,7 +61,9 @@ class FakeServices {
   };
 }
 
-const flush = () => new Promise<void>((done) => setImmediate(done));
+// Lets every settled answer run its continuations; timers stay faked, the macrotask queue does not.
+const nextMacrotask = (globalThis as unknown as { setImmediate: (done: () => void) => void }).setImmediate;
+const flush = () => new Promise<void>((done) => nextMacrotask(done));
 const schema = testSchema();
 const READY: Recalculation = { context: { shown: "ready" }, fmf: { ga_display: "20s" }, calculation_status: { code: "ready" } };
 const reading = (extracted: Record<string, unknown>, proof = "proof"): WorksheetReading => ({
