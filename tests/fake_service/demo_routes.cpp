@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_service/record_routes.h"
 #include "util/uuid.h"
 
 namespace sormavine::test {
@@ -14,11 +15,16 @@ namespace {
 
 class DemoState {
 public:
-    explicit DemoState(DemoOptions options) : options_(std::move(options)) {}
+    explicit DemoState(DemoOptions options) : options_(std::move(options)), records_(make_demo_records()) {}
+
+    const std::shared_ptr<DemoRecords>& records() const { return records_; }
 
     const DemoOptions& options() const { return options_; }
 
     Json new_session() {
+        // Read before taking the token lock: the records' routes take that
+        // lock while they hold the records.
+        Json user = demo_user(*records_);
         std::lock_guard lock(mutex_);
         std::string access = "access-" + Uuid::new_v4().to_string();
         std::string refresh = "refresh-" + Uuid::new_v4().to_string();
@@ -28,7 +34,7 @@ public:
                     {"refresh_token", refresh},
                     {"expires_in_seconds", 900},
                     {"needs_onboarding", false},
-                    {"user", user()}};
+                    {"user", std::move(user)}};
     }
 
     // Rotates: the old refresh token and its access token stop working.
@@ -51,24 +57,22 @@ public:
         refresh_tokens_.erase(it);
     }
 
+    // The account is gone: none of its sessions works any more.
+    void end_every_session() {
+        std::lock_guard lock(mutex_);
+        access_tokens_.clear();
+        refresh_tokens_.clear();
+    }
+
     bool is_signed_in(const RecordedRequest& request) {
         auto token = request.bearer();
         std::lock_guard lock(mutex_);
         return token && access_tokens_.contains(*token);
     }
 
-    static Json user() {
-        return Json{{"id", "6f1c2b8e-4d3a-4e5f-9a7b-1c2d3e4f5a6b"},
-                    {"full_name", "Dra. Helena Prado"},
-                    {"crm", "123456"},
-                    {"crm_uf", "SP"},
-                    {"rqe", nullptr},
-                    {"specialty", "Radiologia"},
-                    {"role", "physician"}};
-    }
-
 private:
     DemoOptions options_;
+    std::shared_ptr<DemoRecords> records_;
     std::mutex mutex_;
     std::set<std::string> access_tokens_;
     std::map<std::string, std::string> refresh_tokens_;  // refresh -> its access token
@@ -157,13 +161,11 @@ void install_demo_routes(FakeService& service, DemoOptions options) {
         reply.status = 204;
         return reply;
     });
-    service.route("GET", "me", [state](const RecordedRequest& request) {
-        if (!state->is_signed_in(request)) return unauthorized();
-        Json profile = DemoState::user();
-        profile["phone_e164"] = "+5511987654321";
-        profile["onboarding_completed"] = true;
-        return FakeReply::json(200, profile);
-    });
+    install_record_routes(service, state->records(),
+                          RecordRouteHooks{
+                              .signed_in = [state](const RecordedRequest& request) { return state->is_signed_in(request); },
+                              .account_deleted = [state] { state->end_every_session(); },
+                          });
     // One issued report whose PDF can be reopened.
     service.route("GET", std::string("reports/") + kDemoReportId + "/pdf", [state](const RecordedRequest& request) {
         if (!state->is_signed_in(request)) return unauthorized();

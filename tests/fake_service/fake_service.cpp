@@ -87,6 +87,9 @@ struct FakeService::Impl {
     mutable std::condition_variable changed;
     bool stopping = false;
     std::map<std::string, FakeHandler> routes;
+    // Routes of a whole family of paths ("me/patients/" + id), keyed like
+    // `routes` by method and prefix.
+    std::map<std::string, FakeHandler> prefix_routes;
     std::map<std::string, std::deque<FakeReply>> queued;
     std::vector<RecordedRequest> recorded;
     std::set<int> open_sockets;
@@ -119,10 +122,31 @@ struct FakeService::Impl {
                 return reply;
             }
             auto route = routes.find(key);
-            if (route == routes.end()) return not_found();
-            handler = route->second;
+            if (route != routes.end()) {
+                handler = route->second;
+            } else if (auto family = longest_prefix_route(request.method, request.path)) {
+                handler = *family;
+            } else {
+                return not_found();
+            }
         }
         return handler(request);
+    }
+
+    // The caller holds `mutex`.
+    std::optional<FakeHandler> longest_prefix_route(std::string_view method, std::string_view path) const {
+        std::optional<FakeHandler> found;
+        std::size_t longest = 0;
+        std::string wanted = route_key(method, "");
+        for (const auto& [key, handler] : prefix_routes) {
+            if (!key.starts_with(wanted)) continue;
+            std::string_view prefix = std::string_view(key).substr(wanted.size());
+            if (path.starts_with(prefix) && path.size() > prefix.size() && prefix.size() >= longest) {
+                longest = prefix.size();
+                found = handler;
+            }
+        }
+        return found;
     }
 
     // Waits until `until` or until the service stops; false when stopping.
@@ -293,6 +317,11 @@ std::string FakeService::base_url() const {
 void FakeService::route(std::string method, std::string path, FakeHandler handler) {
     std::lock_guard lock(impl_->mutex);
     impl_->routes[route_key(method, path)] = std::move(handler);
+}
+
+void FakeService::route_prefix(std::string method, std::string prefix, FakeHandler handler) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->prefix_routes[route_key(method, prefix)] = std::move(handler);
 }
 
 void FakeService::reply(std::string method, std::string path, FakeReply reply) {

@@ -84,6 +84,10 @@ public:
     // The handler answers every request to method + path (replacing any
     // earlier one); it runs on the connection's own thread.
     void route(std::string method, std::string path, FakeHandler handler);
+    // The handler answers every request to method + a path that begins with
+    // `prefix` and goes on after it, unless a route names the path itself;
+    // the longest prefix wins.
+    void route_prefix(std::string method, std::string prefix, FakeHandler handler);
     // Always this reply.
     void reply(std::string method, std::string path, FakeReply reply);
     // One-shot replies, used in order before the route's handler.

@@ -82,6 +82,53 @@ TEST(FakeService, DemoScriptSignsInRefreshesWithRotationAndSignsOut) {
     EXPECT_EQ(call(service, HttpMethod::Get, "report-schema").status(), 200);
 }
 
+// The physician's records keep their state between calls, as the end-to-end
+// tests and the demo rely on.
+TEST(FakeService, DemoRecordsKeepStateAndRefuseWhatTheServiceWould) {
+    FakeService service;
+    install_demo_routes(service);
+    auto challenge = body_json(call(service, HttpMethod::Post, "auth/sms/request",
+                                    Json{{"purpose", "phone_access"}, {"phone_e164", "+5511987654321"}}));
+    std::string token = body_json(call(service, HttpMethod::Post, "auth/whatsapp/verify",
+                                       Json{{"challenge_id", challenge["challenge_id"]}, {"code", "123456"}}))["access_token"];
+    auto as_physician = [&](HttpMethod method, const std::string& path, std::optional<Json> body = std::nullopt) {
+        return call(service, method, path, std::move(body), token);
+    };
+    EXPECT_EQ(call(service, HttpMethod::Get, "me/patients?q=").status(), 401);
+
+    auto created = as_physician(HttpMethod::Post, "me/patients",
+                                Json{{"full_name", "Ana Beatriz Conceição"}, {"cpf", nullptr}, {"birthdate_iso", "1990-02-28"}});
+    ASSERT_EQ(created.status(), 201);
+    std::string id = body_json(created)["id"];
+    auto found = body_json(as_physician(HttpMethod::Get, "me/patients?q=conceicao"))["patients"];
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]["birthdate"], "1990-02-28");
+    EXPECT_EQ(as_physician(HttpMethod::Post, "me/patients",
+                           Json{{"full_name", "X"}, {"cpf", nullptr}, {"birthdate_iso", "1990-02-29"}})
+                  .status(),
+              422);
+    auto updated = body_json(as_physician(HttpMethod::Put, "me/patients/" + id,
+                                          Json{{"full_name", "Ana B. Conceição"}, {"cpf", "111.444.777-35"},
+                                               {"birthdate_iso", "1990-02-28"}}));
+    EXPECT_EQ(updated["cpf"], "111.444.777-35");
+    EXPECT_EQ(body_json(as_physician(HttpMethod::Get, "me/patients?q=111.444"))["patients"].size(), 1u);
+    EXPECT_EQ(as_physician(HttpMethod::Delete, "me/patients/" + id, Json(nullptr)).status(), 200);
+    EXPECT_EQ(as_physician(HttpMethod::Delete, "me/patients/" + id, Json(nullptr)).status(), 404);
+    EXPECT_EQ(body_json(as_physician(HttpMethod::Get, "me/patients?q=+"))["patients"].size(), 2u);
+
+    std::string clinic = body_json(as_physician(HttpMethod::Post, "me/clinics"))["id"];
+    auto listed = body_json(as_physician(HttpMethod::Post, "me/clinics/" + clinic + "/activate"));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1]["is_active"], true);
+    EXPECT_EQ(body_json(as_physician(HttpMethod::Get, "me"))["clinic"]["id"], clinic);
+    EXPECT_EQ(body_json(as_physician(HttpMethod::Delete, "me/clinics/" + clinic)).size(), 1u);
+    EXPECT_EQ(as_physician(HttpMethod::Delete, "me/clinics/" + std::string(listed[0]["id"])).status(), 409);
+
+    EXPECT_EQ(as_physician(HttpMethod::Delete, "me/account", Json{{"confirmation", "yes"}}).status(), 400);
+    EXPECT_EQ(as_physician(HttpMethod::Delete, "me/account", Json{{"confirmation", "delete_account"}}).status(), 204);
+    EXPECT_EQ(as_physician(HttpMethod::Get, "me").status(), 401);
+}
+
 TEST(FakeService, ParsesTheFormDataItChecksUploadsWith) {
     std::string body =
         "--b\r\nContent-Disposition: form-data; name=\"image\"; filename=\"a.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n"
