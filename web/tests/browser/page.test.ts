@@ -39,8 +39,12 @@ const NAMED = new Set([
   "pdf.worker.min.mjs",
 ]);
 
+const SCHEMA_FILE = decodeURIComponent(new URL("../../public/report-schema.json", import.meta.url).pathname);
+
 const HOST: HostScript = {
   bootstrap_session: { ok: true, value: { status: "loggedOut" } },
+  get_report_schema: { ok: true, value: { schema: JSON.parse(readFileSync(SCHEMA_FILE, "utf8")), source: "bundle" } },
+  get_training: { ok: true, value: { id: null, report_kind: "x", revision: 0, guide: null, samples: [] } },
   start_dictation: { ok: true, value: null },
   get_report_history: { ok: true, value: { reports: [] } },
 };
@@ -171,7 +175,7 @@ describe("the page document", () => {
 });
 
 describe("the report schema copy", () => {
-  const source = decodeURIComponent(new URL("../../public/report-schema.json", import.meta.url).pathname);
+  const source = SCHEMA_FILE;
   it.runIf(existsSync(source))("is served byte for byte as the page's build copied it", async () => {
     const served = await fetch(`${server.origin}/report-schema.json`);
     expect(served.headers.get("content-type")).toBe("application/json");
@@ -319,6 +323,31 @@ describe("screens loaded on demand", () => {
     for (const name of requested.map(assetName)) counts.set(name, (counts.get(name) ?? 0) + 1);
     for (const name of NAMED) if (name !== "pdf.js" && name !== "pdf.worker.min.mjs") expect([name, counts.get(name)]).toEqual([name, 1]);
     expect(counts.has("pdf.js")).toBe(false);
+  });
+});
+
+describe("the report-kind picker", () => {
+  it("filters titles word by word, accents ignored, and prepares the chosen kind", async () => {
+    await page.setViewportSize({ width: 1100, height: 760 });
+    await page.goto(server.origin + "/");
+    await showView("NewReportView");
+    const list = page.getByRole("list", { name: "Tipos de laudo" });
+    expect(await list.getByRole("button").count()).toBe(16);
+    await page.getByRole("searchbox", { name: "Pesquisar laudo" }).fill("obst 3º");
+    expect((await list.getByRole("button").allTextContents()).map((t) => t.trim())).toEqual([
+      "Obstétrico 2º/3º trim.",
+      "Obstétrico 3º trim.",
+      "Obstétrico com Doppler 2º/3º trim.",
+    ]);
+    if (process.env.SORMAVINE_SCREENSHOTS) await page.screenshot({ path: `${process.env.SORMAVINE_SCREENSHOTS}/new-report.png` });
+    await page.getByRole("searchbox", { name: "Pesquisar laudo" }).fill("mamografia");
+    await page.getByText("Nenhum laudo encontrado.").waitFor();
+    await page.getByRole("searchbox", { name: "Pesquisar laudo" }).fill("");
+    await list.getByRole("button", { name: "Tireoide", exact: true }).click();
+    await page.getByTestId("prepared-kind").getByText("tireoide").waitFor();
+    const calls = await hostCalls(page);
+    expect(calls.filter((call) => call.cmd === "get_training")).toEqual([{ cmd: "get_training", args: { reportKind: "tireoide" } }]);
+    expect(problems).toEqual([]);
   });
 });
 
