@@ -55,6 +55,8 @@ describe("buildDraft", () => {
       exam_date_iso: "2026-12-16",
       ga_weeks: 20,
     });
+    // A setting with neither a preference nor a default is left out, not sent as undefined.
+    expect(Object.keys(draft.context.references as object)).toEqual(["efw_reference", "doppler_reference"]);
     expect(isPlaceholderPatient(draft.patient)).toBe(true);
     expect(Object.isFrozen(draft.extractedOriginal)).toBe(true);
     expect(draft).toMatchObject({ requiresGestationalContext: true, rectification: null, fmf: null, attachments: [] });

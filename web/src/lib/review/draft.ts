@@ -103,8 +103,8 @@ export function initialReportContext(
   const report = findReport(schema, reportKind);
   const references: JsonObject = {};
   for (const key of report.reference_setting_keys) {
-    if (Object.hasOwn(preferences, key)) references[key] = preferences[key];
-    else references[key] = schema.default_references[key];
+    const value = Object.hasOwn(preferences, key) ? preferences[key] : schema.default_references[key];
+    if (value !== undefined) references[key] = value;
   }
   return {
     report_kind: reportKind,

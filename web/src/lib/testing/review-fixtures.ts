@@ -60,7 +60,7 @@ export function testSchema(): SchemaContract {
         group_ids: ["dating", "biometry"],
         primary_field_keys: ["bpd"],
         clinical_defaults: { numero_fetos: 1, dating_source: "informed", ga_weeks_extracted: 20, not_a_field: "x" },
-        reference_setting_keys: ["efw_reference", "doppler_reference"],
+        reference_setting_keys: ["efw_reference", "doppler_reference", "without_default"],
       }),
       report("abdome", "Abdome total", { group_ids: ["abdomen"], primary_field_keys: ["figado"] }),
     ],
