@@ -206,6 +206,17 @@ describe("the check and emission", () => {
     expect(controller.requestEmission("third")).toBeNull();
   });
 
+  it("a rectification keeps its restored clinic selected, appended to the physician's clinics", () => {
+    const restored = clinic("c-restored");
+    const seed = draftFor({ patient: MARIA, rectification: { reportID: "r", reportKind: "obstetrico", kind: null } });
+    seed.restoredClinic = restored;
+    const { controller, last } = start(seed);
+    controller.applyClinics([clinic("c-active")]);
+    expect(last()).toMatchObject({ selectedClinicID: "c-restored", clinics: [{ id: "c-active" }, { id: "c-restored" }] });
+    controller.setRectificationKind("adendo");
+    expect(last()).toMatchObject({ rectificationKind: "adendo", lifecycle: { reviewRevision: 1 } });
+  });
+
   it("a validation answered after an edit returns false and keeps the issues", async () => {
     const { controller, fake, last } = await started(draftFor({ patient: MARIA }));
     const opened = controller.validateForReview();
@@ -396,6 +407,17 @@ describe("re-reading exam files", () => {
     await flush();
     expect(published).toHaveLength(count);
     expect(fake.validations).toHaveLength(1);
+  });
+
+  it("a structured review merges a reading without an undo step or measurement text", async () => {
+    const { controller, fake, last } = await started(draftFor({ patient: MARIA }));
+    const appended = controller.appendMeasurements(schema);
+    fake.picks[0].resolve([stagedFile()]);
+    await flush();
+    fake.readings[0].answer.resolve(reading({ bpd: 48 }));
+    expect(await appended).toHaveLength(1);
+    expect(last()).toMatchObject({ extracted: { bpd: 48 }, undoHistory: [], conclusionOverride: null });
+    expect(fake.measurements).toEqual([]);
   });
 
   it("no file picked: nothing read, the flag cleared", async () => {

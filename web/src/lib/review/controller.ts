@@ -305,7 +305,8 @@ export class ReviewController {
   editClinical(key: string, value: unknown): void {
     const s = this.snapshot;
     const before = s.extracted;
-    const after = setExtractedValue(before, key, value);
+    // A copy, so that a value still held by the screen cannot change the review behind its back.
+    const after = setExtractedValue(before, key, deepCopy(value));
     if (sameJson(before, after)) {
       if (s.defaultedKeys.includes(key)) {
         s.defaultedKeys = s.defaultedKeys.filter((item) => item !== key);
