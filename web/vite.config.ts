@@ -2,9 +2,18 @@ import { defineConfig } from "vite";
 import { svelte } from "@sveltejs/vite-plugin-svelte";
 import tailwindcss from "@tailwindcss/vite";
 
+// The page's own types leave Node's out; the config reads only this variable.
+const buildEnv = (globalThis as { process?: { env: Record<string, string | undefined> } }).process?.env ?? {};
+
 export default defineConfig({
   plugins: [tailwindcss(), svelte()],
   base: "/",
+  // The privacy-policy address is a setting of the native build, which passes it in.
+  define: {
+    __SORMAVINE_PRIVACY_URL__: JSON.stringify(
+      buildEnv.SORMAVINE_PRIVACY_URL || "https://sormavine.com.br/privacidade.html",
+    ),
+  },
   resolve: {
     alias: { $lib: decodeURIComponent(new URL("./src/lib", import.meta.url).pathname) },
   },

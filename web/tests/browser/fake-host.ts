@@ -10,13 +10,26 @@ export type Violation = { directive: string; blockedURI: string };
 
 declare global {
   interface Window {
-    __fakeHost: { calls: HostCall[]; violations: Violation[]; replies: HostScript };
+    __fakeHost: {
+      calls: HostCall[];
+      violations: Violation[];
+      replies: HostScript;
+      /** Commands whose replies wait for `releaseReplies`. */
+      holding: string[];
+      waiting: { cmd: string; release: () => void }[];
+    };
   }
 }
 
 export async function installFakeHost(page: Page, replies: HostScript = {}): Promise<void> {
   await page.addInitScript((script: HostScript) => {
-    const state = { calls: [] as HostCall[], violations: [] as Violation[], replies: script };
+    const state = {
+      calls: [] as HostCall[],
+      violations: [] as Violation[],
+      replies: script,
+      holding: [] as string[],
+      waiting: [] as { cmd: string; release: () => void }[],
+    };
     window.__fakeHost = state;
     document.addEventListener("securitypolicyviolation", (event) => {
       state.violations.push({ directive: event.effectiveDirective, blockedURI: event.blockedURI });
@@ -25,8 +38,10 @@ export async function installFakeHost(page: Page, replies: HostScript = {}): Pro
       postMessage(text: string): Promise<string> {
         const call = JSON.parse(text) as HostCall;
         state.calls.push(call);
-        const reply = state.replies[call.cmd] ?? { ok: false, error: `unknown command ${call.cmd}` };
-        return Promise.resolve(JSON.stringify(reply));
+        // The reply is read when it is sent, so a test may change it while the call waits.
+        const reply = () => JSON.stringify(state.replies[call.cmd] ?? { ok: false, error: `unknown command ${call.cmd}` });
+        if (!state.holding.includes(call.cmd)) return Promise.resolve(reply());
+        return new Promise((resolve) => state.waiting.push({ cmd: call.cmd, release: () => resolve(reply()) }));
       },
     };
     (window as unknown as { webkit: unknown }).webkit = { messageHandlers: { sormavine: handler } };
@@ -46,4 +61,25 @@ export function deliverFrames(page: Page, frames: unknown[]): Promise<void> {
   return page.evaluate((all) => {
     for (const frame of all) window.__sormavineChannel?.(JSON.stringify(frame));
   }, frames);
+}
+
+/** From now on the command's reply is set to `envelope`. */
+export function setReply(page: Page, cmd: string, envelope: Envelope): Promise<void> {
+  return page.evaluate(([name, value]) => void (window.__fakeHost.replies[name] = value), [cmd, envelope] as const);
+}
+
+/** Replies to `cmd` wait until `releaseReplies`, as a slow service would. */
+export function holdReplies(page: Page, cmd: string): Promise<void> {
+  return page.evaluate((name) => void window.__fakeHost.holding.push(name), cmd);
+}
+
+/** Sends every reply of `cmd` held so far, and stops holding it. */
+export function releaseReplies(page: Page, cmd: string): Promise<void> {
+  return page.evaluate((name) => {
+    const host = window.__fakeHost;
+    host.holding = host.holding.filter((held) => held !== name);
+    const ready = host.waiting.filter((call) => call.cmd === name);
+    host.waiting = host.waiting.filter((call) => call.cmd !== name);
+    for (const call of ready) call.release();
+  }, cmd);
 }
