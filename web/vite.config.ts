@@ -5,7 +5,7 @@ import tailwindcss from "@tailwindcss/vite";
 // The page's own types leave Node's out; the config reads only this variable.
 const buildEnv = (globalThis as { process?: { env: Record<string, string | undefined> } }).process?.env ?? {};
 
-export default defineConfig({
+export default defineConfig(({ mode }) => ({
   plugins: [tailwindcss(), svelte()],
   base: "/",
   // The privacy-policy address is a setting of the native build, which passes it in.
@@ -16,6 +16,8 @@ export default defineConfig({
   },
   resolve: {
     alias: { $lib: decodeURIComponent(new URL("./src/lib", import.meta.url).pathname) },
+    // Tests run Svelte's client runtime, the one the page runs.
+    ...(mode === "test" ? { conditions: ["browser"] } : {}),
   },
   build: {
     outDir: "dist",
@@ -45,5 +47,11 @@ export default defineConfig({
     },
   },
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
-  test: { environment: "node", include: ["src/**/*.test.ts"] },
-});
+  test: {
+    environment: "node",
+    include: ["src/**/*.test.ts"],
+    // Modules with runes are tested as the browser runs them: the client
+    // build of Svelte, where state, effects and their clean-up really run.
+    testTransformMode: { web: ["**/*.svelte.test.ts"] },
+  },
+}));

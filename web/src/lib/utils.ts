@@ -1,6 +1,11 @@
-import type { ClassValue } from "svelte/elements";
+import { clsx, type ClassValue } from "clsx";
+import { twMerge } from "tailwind-merge";
 
-/** The component's own classes, then the caller's, for the class attribute (which joins them like clsx). */
-export function cn(...classes: (ClassValue | null | undefined)[]): ClassValue {
-  return classes;
+/**
+ * The component's own classes, then the caller's: where two utilities set the
+ * same property (`px-4` and `px-2`, `bg-primary` and `bg-card`) the later one
+ * wins, so a caller's class really overrides the kit's default.
+ */
+export function cn(...classes: ClassValue[]): string {
+  return twMerge(clsx(classes));
 }
