@@ -98,10 +98,11 @@ int run() {
     shell.set_setup([](Shell& s) { return center_main_window(s); });
     shell.set_window_event_hook([state](const WindowEvent& event) { handle_window_event(*state, event); });
     shell.register_uri_scheme(kPdfSchemeName, [state](const SchemeRequest& r) { return answer_pdf_request(*state, r); });
-    shell.set_command_handler([state](CommandCall call) {
+    shell.set_command_handler([state](CommandCall& call) {
 #if SORMAVINE_AUTOMATION
         if (call.name == kAutomationChannelProbe) return run_channel_probe(std::move(call));
 #endif
+        if (!find_command(call.name)) return false;
         return dispatch_command(*state, std::move(call));
     });
 
@@ -110,7 +111,12 @@ int run() {
 
     auto ran = shell.run(*context);
     if (!ran) stop("falha ao executar Sormavine desktop: " + ran.error().describe());
-    return 0;
+    // The window is gone and nothing is saved at exit, but workers may still
+    // be inside a request (an emission can take minutes): static destructors
+    // and OpenSSL's exit-time clean-up must not run under them.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
 }
 
 }  // namespace sormavine

@@ -12,6 +12,7 @@
 #include "shell/app_scheme.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_outbox.h"
+#include "commands/reply_once.h"
 
 namespace sormavine {
 
@@ -29,9 +30,9 @@ struct ViewHandle {
 };
 
 // Answers one script message exactly once, from any thread.
-class ReplyOnce {
+class ScriptReply {
 public:
-    ReplyOnce(WebKitScriptMessageReply* reply, JSCContext* context)
+    ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
 
     void send(const CommandReply& reply) {
@@ -134,7 +135,7 @@ struct Shell::Impl {
     Shell* owner = nullptr;
     std::function<Result<void>(Shell&)> setup;
     std::function<void(const WindowEvent&)> hook;
-    std::function<bool(CommandCall)> command_handler;
+    std::function<bool(CommandCall&)> command_handler;
 
     struct SchemeEntry {
         Impl* impl;
@@ -200,7 +201,7 @@ struct Shell::Impl {
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                       gpointer data) {
         auto* entry = static_cast<WindowEntry*>(data);
-        auto responder = std::make_shared<ReplyOnce>(reply, jsc_value_get_context(value));
+        auto responder = std::make_shared<ScriptReply>(reply, jsc_value_get_context(value));
         auto refuse = [&](const std::string& text) { responder->send(CommandReply{false, dump_json(Json(text))}); };
         if (!jsc_value_is_string(value)) {
             refuse("invalid bridge message: expected JSON text");
@@ -223,13 +224,13 @@ struct Shell::Impl {
         auto args = message.find("args");
         call.args = args == message.end() ? Json::object() : *args;
         call.window_label = entry->label;
-        call.reply = [responder](CommandReply r) { responder->send(r); };
+        call.reply = reply_exactly_once([responder](CommandReply r) { responder->send(r); });
         call.open_channel = [handle = entry->handle](std::uint64_t id) -> std::shared_ptr<EventChannel> {
             return std::make_shared<ShellChannel>(handle, id);
         };
         std::string name = call.name;
         Impl* impl = entry->impl;
-        bool known = impl->command_handler && impl->command_handler(std::move(call));
+        bool known = impl->command_handler && impl->command_handler(call);
         if (!known) refuse("command " + name + " not found");
         return TRUE;
     }
@@ -363,7 +364,7 @@ void Shell::set_window_event_hook(std::function<void(const WindowEvent&)> hook) 
 void Shell::register_uri_scheme(std::string scheme, SchemeHandler handler) {
     impl_->schemes.push_back(std::make_unique<Impl::SchemeEntry>(Impl::SchemeEntry{impl_.get(), std::move(scheme), std::move(handler)}));
 }
-void Shell::set_command_handler(std::function<bool(CommandCall)> handler) { impl_->command_handler = std::move(handler); }
+void Shell::set_command_handler(std::function<bool(CommandCall&)> handler) { impl_->command_handler = std::move(handler); }
 
 std::optional<ShellWindow> Shell::window(std::string_view label) const {
     for (const auto& w : impl_->windows) {
@@ -404,7 +405,8 @@ Result<void> Shell::run(const AppContext& context) {
         if (!result) return result;
     }
     if (impl_->open_windows > 0) gtk_main();
-    MainOutbox::drain();
+    // Workers may still answer calls: nothing reaches WebKit from now on.
+    MainOutbox::close();
     return {};
 }
 

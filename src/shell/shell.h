@@ -42,9 +42,10 @@ public:
     void set_setup(std::function<Result<void>(Shell&)> setup);
     void set_window_event_hook(std::function<void(const WindowEvent&)> hook);
     void register_uri_scheme(std::string scheme, SchemeHandler handler);
-    // Returns false when the command name is unknown; the shell then refuses
-    // the call with a plain text.
-    void set_command_handler(std::function<bool(CommandCall)> handler);
+    // Returns false, leaving the call in place, when the command name is
+    // unknown; the shell then refuses the call with a plain text. Otherwise
+    // the handler takes the call over.
+    void set_command_handler(std::function<bool(CommandCall&)> handler);
 
     // Builds the windows and runs the event loop until the last window closes.
     Result<void> run(const AppContext& context);

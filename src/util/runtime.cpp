@@ -1,6 +1,7 @@
 #include "util/runtime.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -10,7 +11,13 @@ namespace sormavine {
 struct WorkerPool::Impl {
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::function<void()>> queue;
+    struct Task {
+        std::uint64_t id;
+        std::function<void()> run;
+    };
+    std::deque<Task> queue;
+    std::uint64_t next_id = 0;
+    ThreadStarter start_thread;
     std::size_t idle = 0;
     std::size_t workers = 0;
     bool stopping = false;
@@ -23,7 +30,7 @@ struct WorkerPool::Impl {
             bool woke = wake.wait_for(lock, idle_timeout, [&] { return stopping || !queue.empty(); });
             --idle;
             if (!woke || (stopping && queue.empty())) break;
-            auto task = std::move(queue.front());
+            auto task = std::move(queue.front().run);
             queue.pop_front();
             lock.unlock();
             try {
@@ -38,8 +45,19 @@ struct WorkerPool::Impl {
     }
 };
 
-WorkerPool::WorkerPool(std::chrono::milliseconds idle_timeout) : impl_(std::make_shared<Impl>()) {
+bool WorkerPool::start_detached_thread(std::function<void()> body) {
+    try {
+        std::thread(std::move(body)).detach();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+WorkerPool::WorkerPool(std::chrono::milliseconds idle_timeout, ThreadStarter start_thread)
+    : impl_(std::make_shared<Impl>()) {
     impl_->idle_timeout = idle_timeout;
+    impl_->start_thread = std::move(start_thread);
 }
 
 WorkerPool::~WorkerPool() {
@@ -48,17 +66,38 @@ WorkerPool::~WorkerPool() {
     impl_->wake.notify_all();
 }
 
-void WorkerPool::spawn(std::function<void()> task) {
+bool WorkerPool::spawn(std::function<void()> task) {
     std::unique_lock lock(impl_->mutex);
-    impl_->queue.push_back(std::move(task));
+    const std::uint64_t id = impl_->next_id++;
+    impl_->queue.push_back(Impl::Task{id, std::move(task)});
     if (impl_->idle >= impl_->queue.size()) {
         impl_->wake.notify_one();
-        return;
+        return true;
     }
     ++impl_->workers;
     lock.unlock();
     auto impl = impl_;
-    std::thread([impl] { impl->worker_loop(impl); }).detach();
+    bool started = false;
+    try {
+        started = impl_->start_thread([impl] { impl->worker_loop(impl); });
+    } catch (...) {
+        started = false;
+    }
+    if (started) return true;
+
+    // Take the task back unless a busy worker has picked it up meanwhile.
+    std::function<void()> dropped;
+    lock.lock();
+    --impl_->workers;
+    for (auto it = impl_->queue.begin(); it != impl_->queue.end(); ++it) {
+        if (it->id == id) {
+            dropped = std::move(it->run);
+            impl_->queue.erase(it);
+            lock.unlock();
+            return false;  // `dropped` is destroyed here, outside the lock
+        }
+    }
+    return true;
 }
 
 WorkerPool& WorkerPool::shared() {

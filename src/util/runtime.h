@@ -15,13 +15,21 @@ namespace sormavine {
 
 class WorkerPool {
 public:
-    explicit WorkerPool(std::chrono::milliseconds idle_timeout = std::chrono::seconds(30));
+    // Starts a detached thread running `body`; false when no thread could be
+    // started. Tests pass one that fails.
+    using ThreadStarter = std::function<bool(std::function<void()> body)>;
+    static bool start_detached_thread(std::function<void()> body);
+
+    explicit WorkerPool(std::chrono::milliseconds idle_timeout = std::chrono::seconds(30),
+                        ThreadStarter start_thread = &WorkerPool::start_detached_thread);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Runs `task` on an idle worker, or on a new one when none is idle.
-    void spawn(std::function<void()> task);
+    // Runs `task` on an idle worker, or on a new one when none is idle. When
+    // no worker can be started the task is destroyed unrun (whatever it owns,
+    // such as a call's reply, then answers for itself) and false is returned.
+    bool spawn(std::function<void()> task);
 
     // The process-wide pool used by the dispatcher and run_blocking.
     static WorkerPool& shared();

@@ -173,6 +173,11 @@ void install_demo_routes(FakeService& service, DemoOptions options) {
         reply.headers.emplace_back("x-sormavine-report-id", kDemoReportId);
         return reply;
     });
+    service.route("GET", std::string("reports/") + kStalledReportId + "/pdf", [](const RecordedRequest&) {
+        FakeReply reply;
+        reply.stall = true;
+        return reply;
+    });
     service.route("GET", "report-schema", [state](const RecordedRequest&) {
         if (state->options().report_schema) {
             return FakeReply::text(200, *state->options().report_schema, "application/json");

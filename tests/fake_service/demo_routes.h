@@ -12,6 +12,8 @@ namespace sormavine::test {
 
 // The issued report whose PDF the demo serves on GET "reports/<id>/pdf".
 inline constexpr const char* kDemoReportId = "3b9d6c1e-7a2f-4c8b-9e0d-5f6a7b8c9d0e";
+// A report whose PDF never arrives: the request stays in flight.
+inline constexpr const char* kStalledReportId = "0d5a8f7e-2c4b-4a19-8e6d-3f2b1c0a9e8d";
 
 struct DemoOptions {
     // The code that verify accepts (any challenge) and the CRM access code.
