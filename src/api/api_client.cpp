@@ -103,6 +103,8 @@ Result<HttpResponse> ApiClient::send_json_request(HttpMethod method, std::string
     request.total_limit = total_limit;
     request.body_cap = body_cap.value_or(options_.json_body_cap);
     if (token) request.headers.push_back({"Authorization", bearer_value(*token)});
+    // Without a token the body is a code, a phone number or a refresh token.
+    request.body_carries_secret = !token && body;
     if (body) {
         auto text = serialize_body(*body);
         if (!text) return fail(errors::kInvalidRequest, errors::kInvalidRequestMessage);
@@ -166,6 +168,7 @@ Result<HttpResponse> ApiClient::send_multipart_with_token(std::string_view path,
     request.method = HttpMethod::Post;
     request.url = std::move(*url);
     request.headers.push_back({"Authorization", bearer_value(token)});
+    request.body_carries_secret = false;
     request.body_cap = options_.json_body_cap;
     request.body = std::move(multipart->body);
     request.content_type = std::move(multipart->content_type);

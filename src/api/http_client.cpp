@@ -50,48 +50,6 @@ struct ListDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
-// Drives one easy handle on the calling thread, so that the wait between
-// reads is measured by our own clock rather than curl's once-a-second
-// progress calls.
-class SingleTransfer {
-public:
-    explicit SingleTransfer(CURL* easy) : easy_(easy), multi_(curl_multi_init()) {
-        if (multi_ && curl_multi_add_handle(multi_, easy_) == CURLM_OK) added_ = true;
-    }
-    ~SingleTransfer() {
-        if (added_) curl_multi_remove_handle(multi_, easy_);
-        if (multi_) curl_multi_cleanup(multi_);
-    }
-    SingleTransfer(const SingleTransfer&) = delete;
-    SingleTransfer& operator=(const SingleTransfer&) = delete;
-
-    // CURLE_OPERATION_TIMEDOUT when nothing moved for `idle`.
-    CURLcode run(const Clock::time_point& last_activity, std::chrono::milliseconds idle) {
-        if (!added_) return CURLE_FAILED_INIT;
-        for (;;) {
-            int running = 0;
-            if (curl_multi_perform(multi_, &running) != CURLM_OK) return CURLE_FAILED_INIT;
-            if (running == 0) break;
-            auto quiet = Clock::now() - last_activity;
-            if (quiet >= idle) return CURLE_OPERATION_TIMEDOUT;
-            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(idle - quiet) + std::chrono::milliseconds(1);
-            if (wait > std::chrono::milliseconds(250)) wait = std::chrono::milliseconds(250);
-            if (curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr) != CURLM_OK) {
-                return CURLE_FAILED_INIT;
-            }
-        }
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) return message->data.result;
-        }
-        return CURLE_FAILED_INIT;
-    }
-
-private:
-    CURL* easy_;
-    CURLM* multi_;
-    bool added_ = false;
-};
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
 // What the callbacks of one attempt collect.
@@ -108,6 +66,54 @@ struct Transfer {
     std::vector<HttpHeader> headers;
     std::string body;
     std::optional<BodyFailure> body_failure;
+};
+
+// Drives one easy handle on the calling thread, so that the wait between
+// reads is measured by our own clock rather than curl's once-a-second
+// progress calls.
+class SingleTransfer {
+public:
+    explicit SingleTransfer(CURL* easy) : easy_(easy), multi_(curl_multi_init()) {
+        if (multi_ && curl_multi_add_handle(multi_, easy_) == CURLM_OK) added_ = true;
+    }
+    ~SingleTransfer() {
+        if (added_) curl_multi_remove_handle(multi_, easy_);
+        if (multi_) curl_multi_cleanup(multi_);
+    }
+    SingleTransfer(const SingleTransfer&) = delete;
+    SingleTransfer& operator=(const SingleTransfer&) = delete;
+
+    // The transfer's result once it has ended, or nothing when it was left
+    // paused because a final header block has arrived and `stop_at_headers`
+    // asked for that. CURLE_OPERATION_TIMEDOUT when nothing moved for the
+    // transfer's idle limit.
+    std::optional<CURLcode> run(Transfer& t, bool stop_at_headers) {
+        if (!added_) return CURLE_FAILED_INIT;
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi_, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+            if (running == 0) break;
+            if (stop_at_headers && t.headers_done) return std::nullopt;
+            auto quiet = Clock::now() - t.last_activity;
+            if (quiet >= t.read_idle) return CURLE_OPERATION_TIMEDOUT;
+            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(t.read_idle - quiet) +
+                        std::chrono::milliseconds(1);
+            if (wait > std::chrono::milliseconds(250)) wait = std::chrono::milliseconds(250);
+            if (curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr) != CURLM_OK) {
+                return CURLE_FAILED_INIT;
+            }
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) return message->data.result;
+        }
+        return CURLE_FAILED_INIT;
+    }
+
+private:
+    CURL* easy_;
+    CURLM* multi_;
+    bool added_ = false;
 };
 
 // Whether a Content-Length header announces more than `cap` bytes; a
@@ -203,9 +209,27 @@ std::string_view method_name(HttpMethod method) {
     return "GET";
 }
 
+// The live transfer of a reply whose body has not been read. Members go in
+// reverse order: the multi handle lets go of the easy handle before that is
+// cleaned up, and the share outlives both.
+struct HttpResponse::PendingBody {
+    std::shared_ptr<void> share;
+    HeaderList request_headers;
+    EasyHandle easy;
+    std::unique_ptr<Transfer> transfer;
+    std::unique_ptr<SingleTransfer> driver;
+};
+
 HttpResponse::HttpResponse(std::uint16_t status, std::vector<HttpHeader> headers, std::string body,
                            std::optional<BodyFailure> failure)
     : status_(status), headers_(std::move(headers)), body_(std::move(body)), failure_(failure) {}
+
+HttpResponse::HttpResponse(std::uint16_t status, std::vector<HttpHeader> headers, std::shared_ptr<PendingBody> pending)
+    : status_(status), headers_(std::move(headers)), pending_(std::move(pending)) {}
+
+HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
+HttpResponse& HttpResponse::operator=(HttpResponse&&) noexcept = default;
+HttpResponse::~HttpResponse() = default;
 
 std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
     for (const auto& h : headers_) {
@@ -214,7 +238,23 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
     return std::nullopt;
 }
 
+void HttpResponse::finish() const {
+    if (!pending_) return;
+    auto pending = std::move(pending_);
+    Transfer& t = *pending->transfer;
+    // The wait before this read is the caller's, not the server's.
+    t.last_activity = Clock::now();
+    CURLcode rc = pending->driver->run(t, false).value_or(CURLE_FAILED_INIT);
+    body_ = std::move(t.body);
+    if (rc != CURLE_OK) failure_ = t.body_failure.value_or(BodyFailure::Transport);
+}
+
 std::expected<std::string_view, BodyFailure> HttpResponse::read_body(std::size_t cap) const {
+    try {
+        finish();
+    } catch (...) {
+        failure_ = BodyFailure::Transport;
+    }
     if (failure_) return std::unexpected(*failure_);
     if (body_.size() > cap) return std::unexpected(BodyFailure::TooLarge);
     return std::string_view(body_);
@@ -235,7 +275,7 @@ struct HttpClient::Shared {
     }
 };
 
-HttpClient::HttpClient(HttpSettings settings, std::unique_ptr<Shared> shared)
+HttpClient::HttpClient(HttpSettings settings, std::shared_ptr<Shared> shared)
     : settings_(std::move(settings)), shared_(std::move(shared)) {}
 
 HttpClient::~HttpClient() = default;
@@ -246,7 +286,7 @@ Result<std::shared_ptr<HttpClient>> HttpClient::create(HttpSettings settings) {
     std::call_once(once, [] { global = curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (global != CURLE_OK) return network_error();
 
-    auto shared = std::make_unique<Shared>();
+    auto shared = std::make_shared<Shared>();
     shared->share = curl_share_init();
     if (!shared->share) return network_error();
     // Name lookups and TLS sessions are shared between requests; each
@@ -269,6 +309,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
         const auto deadline = Clock::now() + request.total_limit.value_or(settings_.limits.total);
         HttpMethod method = request.method;
         std::string url = request.url;
+        std::vector<HttpHeader> request_headers = request.headers;
         const std::optional<std::string> no_body;
         const std::optional<std::string>* body = &request.body;
 
@@ -276,11 +317,14 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
             auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (remaining.count() <= 0) return network_error();
 
-            EasyHandle easy(curl_easy_init());
-            if (!easy) return network_error();
-            CURL* h = easy.get();
+            auto pending = std::make_shared<HttpResponse::PendingBody>();
+            pending->share = shared_;
+            pending->easy.reset(curl_easy_init());
+            if (!pending->easy) return network_error();
+            CURL* h = pending->easy.get();
 
-            Transfer transfer;
+            pending->transfer = std::make_unique<Transfer>();
+            Transfer& transfer = *pending->transfer;
             transfer.easy = h;
             transfer.success_cap = request.body_cap;
             transfer.read_idle = settings_.limits.read_idle;
@@ -292,9 +336,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
                 raw_list = next;
                 return true;
             };
-            HeaderList list_owner;
             bool headers_ok = true;
-            for (const auto& header : request.headers) {
+            for (const auto& header : request_headers) {
                 if (body->has_value() || !iequals(header.name, "Content-Type")) {
                     headers_ok = headers_ok && add_header(header.name + ": " + header.value);
                 }
@@ -304,7 +347,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
             }
             // No "100-continue" round trip before a body.
             headers_ok = headers_ok && add_header("Expect:");
-            list_owner.reset(raw_list);
+            pending->request_headers.reset(raw_list);
             if (!headers_ok) return network_error();
 
             bool ok =
@@ -318,7 +361,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
                 curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count())) == CURLE_OK &&
                 curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
                 curl_easy_setopt(h, CURLOPT_SHARE, shared_->share) == CURLE_OK &&
-                curl_easy_setopt(h, CURLOPT_HTTPHEADER, list_owner.get()) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_HTTPHEADER, pending->request_headers.get()) == CURLE_OK &&
                 curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
                 curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
                 curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
@@ -337,14 +380,25 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
                     ok = curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, std::string(method_name(method)).c_str()) == CURLE_OK;
                     break;
             }
-            if (ok && (method == HttpMethod::Post || body->has_value())) {
+            const bool sends_payload = method == HttpMethod::Post || body->has_value();
+            if (ok && sends_payload) {
                 ok = curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size())) == CURLE_OK &&
                      curl_easy_setopt(h, CURLOPT_POSTFIELDS, payload.data()) == CURLE_OK;
             }
             if (!ok) return network_error();
 
+            pending->driver = std::make_unique<SingleTransfer>(h);
             transfer.last_activity = Clock::now();
-            CURLcode rc = SingleTransfer(h).run(transfer.last_activity, transfer.read_idle);
+            std::optional<CURLcode> rc = pending->driver->run(transfer, true);
+            // The payload is the caller's and lives only during this call: a
+            // transfer still sending it is finished here, not paused.
+            if (!rc && sends_payload) {
+                curl_off_t uploaded = 0;
+                if (curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &uploaded) != CURLE_OK ||
+                    uploaded < static_cast<curl_off_t>(payload.size())) {
+                    rc = pending->driver->run(transfer, false);
+                }
+            }
             long status = 0;
             curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
             if (status < 100 || status > 999 || !transfer.headers_done) return network_error();
@@ -356,21 +410,27 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
                 auto current = parse_absolute_url(url);
                 auto target = parse_absolute_url(location);
                 if (!current || !target) return network_error();
-                bool scheme_ok = target->scheme == "https" || (target->scheme == "http" && settings_.allow_http_redirects);
+                bool scheme_ok = target->scheme == "https" ||
+                                 (target->scheme == "http" && settings_.allow_http_redirects && is_loopback_host(target->host));
                 if (!scheme_ok) return network_error();
-                if (request.carries_secret && target->origin() != current->origin()) return network_error();
+                if (target->origin() != current->origin()) {
+                    if (request.body_carries_secret) return network_error();
+                    // The bearer token is for the service alone.
+                    std::erase_if(request_headers, [](const HttpHeader& header) { return iequals(header.name, "Authorization"); });
+                }
                 if (status == 303 || ((status == 301 || status == 302) && method == HttpMethod::Post)) {
                     if (method != HttpMethod::Get) method = HttpMethod::Get;
                     body = &no_body;
                 }
                 url = target->serialize();
-                continue;
+                continue;  // the redirect's own body is never read
             }
 
+            std::vector<HttpHeader> headers = transfer.headers;
+            if (!rc) return HttpResponse(static_cast<std::uint16_t>(status), std::move(headers), std::move(pending));
             std::optional<BodyFailure> failure;
-            if (rc != CURLE_OK) failure = transfer.body_failure.value_or(BodyFailure::Transport);
-            return HttpResponse(static_cast<std::uint16_t>(status), std::move(transfer.headers),
-                                std::move(transfer.body), failure);
+            if (*rc != CURLE_OK) failure = transfer.body_failure.value_or(BodyFailure::Transport);
+            return HttpResponse(static_cast<std::uint16_t>(status), std::move(headers), std::move(transfer.body), failure);
         }
     } catch (...) {
         return network_error();

@@ -1,8 +1,9 @@
 #pragma once
 // The HTTP client of every request to the service: libcurl, one easy handle
-// per request, blocking on the calling worker. A reply's body is received
-// during the request within a cap, so an oversized or endless body never
-// exhausts memory.
+// per request, blocking on the calling worker. send() returns once a reply's
+// header block has arrived; the body is received when the caller reads it,
+// within a cap, so an oversized or endless body never exhausts memory and a
+// caller can let go of its locks before the body's transfer.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,8 @@ struct HttpSettings {
 
 // Body caps for the callers that read JSON or errors; a caller that expects
 // a file gives its own.
-inline constexpr std::size_t kErrorBodyCap = 64 * 1024;
+// Large enough for a validation error that lists every field of a long report.
+inline constexpr std::size_t kErrorBodyCap = 1024 * 1024;
 inline constexpr std::size_t kJsonBodyCap = 16 * 1024 * 1024;
 
 enum class HttpMethod { Get, Post, Put, Delete };
@@ -57,9 +59,10 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> total_limit;
     // The most bytes kept of a 2xx body; other replies keep kErrorBodyCap.
     std::size_t body_cap = kJsonBodyCap;
-    // A request that carries the bearer token or a secret in its body
-    // follows a redirect only within its own origin.
-    bool carries_secret = true;
+    // A request whose body carries a secret (a code, a refresh token) follows
+    // a redirect only within its own origin. Any other request follows one to
+    // another origin too, without its Authorization header from there on.
+    bool body_carries_secret = true;
 };
 
 enum class BodyFailure {
@@ -69,8 +72,15 @@ enum class BodyFailure {
 
 class HttpResponse {
 public:
+    // A reply received whole (tests build these).
     HttpResponse(std::uint16_t status, std::vector<HttpHeader> headers, std::string body,
                  std::optional<BodyFailure> failure);
+    // A reply whose body is still on the connection.
+    struct PendingBody;
+    HttpResponse(std::uint16_t status, std::vector<HttpHeader> headers, std::shared_ptr<PendingBody> pending);
+    HttpResponse(HttpResponse&&) noexcept;
+    HttpResponse& operator=(HttpResponse&&) noexcept;
+    ~HttpResponse();
 
     std::uint16_t status() const { return status_; }
     bool is_success() const { return status_ >= 200 && status_ <= 299; }
@@ -78,13 +88,18 @@ public:
     std::optional<std::string_view> header(std::string_view name) const;
     const std::vector<HttpHeader>& headers() const { return headers_; }
     // The whole body when it arrived complete and holds at most `cap` bytes.
+    // The first call receives the rest of the body (on the calling thread).
     std::expected<std::string_view, BodyFailure> read_body(std::size_t cap) const;
 
 private:
+    void finish() const;
+
     std::uint16_t status_;
     std::vector<HttpHeader> headers_;
-    std::string body_;
-    std::optional<BodyFailure> failure_;
+    mutable std::string body_;
+    mutable std::optional<BodyFailure> failure_;
+    // Dropping it unread closes the connection without reading the body.
+    mutable std::shared_ptr<PendingBody> pending_;
 };
 
 class HttpClient {
@@ -104,10 +119,10 @@ public:
 
 private:
     struct Shared;
-    explicit HttpClient(HttpSettings settings, std::unique_ptr<Shared> shared);
+    explicit HttpClient(HttpSettings settings, std::shared_ptr<Shared> shared);
 
     HttpSettings settings_;
-    std::unique_ptr<Shared> shared_;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace sormavine

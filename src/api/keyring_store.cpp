@@ -22,6 +22,9 @@ struct HashTableUnref {
 struct SecretValueUnref {
     void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
+struct ItemListFree {
+    void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
 // Errors are only ever checked, never shown: their detail may name the item.
 struct ErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
@@ -82,11 +85,19 @@ Result<std::optional<std::string>> KeyringStore::load_refresh_token() {
     if (!service) return store_failure(store_messages::kUnavailable);
     auto attributes = open_entry();
     GError* raw = nullptr;
-    std::unique_ptr<SecretValue, SecretValueUnref> value(
-        secret_service_lookup_sync(service, &entry_schema(), attributes.get(), nullptr, &raw));
+    // A search, not a plain lookup: a lookup answers "nothing" for an item
+    // whose collection stayed locked (the unlock prompt was dismissed), and
+    // that must not read as "signed out".
+    std::unique_ptr<GList, ItemListFree> items(secret_service_search_sync(
+        service, &entry_schema(), attributes.get(),
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &raw));
     ErrorPtr error(raw);
     if (error) return store_failure(store_messages::kReadFailed);
-    if (!value) return std::optional<std::string>();
+    if (!items) return std::optional<std::string>();
+    auto* item = SECRET_ITEM(items->data);
+    if (secret_item_get_locked(item)) return store_failure(store_messages::kReadFailed);
+    std::unique_ptr<SecretValue, SecretValueUnref> value(secret_item_get_secret(item));
+    if (!value) return store_failure(store_messages::kReadFailed);
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     std::string token(bytes ? bytes : "", bytes ? length : 0);

@@ -6,9 +6,10 @@ namespace sormavine {
 
 namespace {
 
-// Service replies: a repeated member is a decode failure.
+// A repeated member of the session record or of its user record is a decode
+// failure; anywhere else (members this version ignores) the last one wins.
 std::optional<Json> parse_reply(std::string_view body) {
-    auto parsed = parse_json(body, JsonParseOptions{.max_depth = 128, .allow_duplicate_keys = false});
+    auto parsed = parse_json(body, JsonParseOptions{.max_depth = 128, .record_paths = {"", "user"}});
     if (!parsed) return std::nullopt;
     return std::move(*parsed.value);
 }

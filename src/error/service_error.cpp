@@ -5,7 +5,9 @@
 namespace sormavine {
 
 std::optional<BackendError> decode_backend_error(std::string_view body) {
-    auto parsed = parse_json(body, JsonParseOptions{.max_depth = 128, .allow_duplicate_keys = false});
+    // Only the error record's own members may not repeat; `issues` is passed
+    // through, where the last value wins.
+    auto parsed = parse_json(body, JsonParseOptions{.max_depth = 128, .record_paths = {""}});
     if (!parsed) return std::nullopt;
     const Json& value = *parsed.value;
     BackendError out;

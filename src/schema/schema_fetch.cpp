@@ -12,7 +12,7 @@ SchemaFetch fetch_from_service(const ApiClient& api) {
         request.url = std::move(*url);
         request.total_limit = api.schema_timeout();
         request.body_cap = kFetchedSchemaLimit;
-        request.carries_secret = false;
+        request.body_carries_secret = false;
 
         // Whatever goes wrong from here on, the embedded copy stands in and
         // the reason is not reported: the page works the same either way.

@@ -15,25 +15,52 @@ struct ParseAbort {
 
 JsonParseResult parse_json(std::string_view text, const JsonParseOptions& options) {
     JsonParseResult result;
-    std::vector<std::set<std::string>> keys;
-    std::string abort_reason;
+    // One frame per open object or array.
+    struct Frame {
+        bool object = false;
+        std::optional<std::string> path;  // none below an array
+        bool strict = false;
+        std::set<std::string> keys;
+        std::string last_key;
+    };
+    std::vector<Frame> frames;
+    auto is_record = [&](const std::optional<std::string>& path) {
+        if (!options.allow_duplicate_keys) return true;
+        if (!path) return false;
+        for (const auto& record : options.record_paths) {
+            if (record == *path) return true;
+        }
+        return false;
+    };
     auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) -> bool {
         switch (event) {
             case Json::parse_event_t::object_start:
-            case Json::parse_event_t::array_start:
+            case Json::parse_event_t::array_start: {
                 if (static_cast<std::size_t>(depth) >= options.max_depth) {
                     throw ParseAbort{"nesting exceeds the depth limit"};
                 }
-                if (event == Json::parse_event_t::object_start) keys.emplace_back();
+                Frame frame;
+                frame.object = event == Json::parse_event_t::object_start;
+                if (frames.empty()) {
+                    frame.path = std::string();
+                } else if (frames.back().object && frames.back().path) {
+                    const Frame& parent = frames.back();
+                    frame.path = parent.path->empty() ? parent.last_key : *parent.path + "/" + parent.last_key;
+                }
+                frame.strict = frame.object && is_record(frame.path);
+                frames.push_back(std::move(frame));
                 break;
+            }
             case Json::parse_event_t::object_end:
-                if (!keys.empty()) keys.pop_back();
+            case Json::parse_event_t::array_end:
+                if (!frames.empty()) frames.pop_back();
                 break;
             case Json::parse_event_t::key:
-                if (!options.allow_duplicate_keys && !keys.empty()) {
-                    const auto& key = parsed.get_ref<const std::string&>();
-                    if (!keys.back().insert(key).second) {
-                        throw ParseAbort{"duplicate field `" + key + "`"};
+                if (!frames.empty()) {
+                    Frame& frame = frames.back();
+                    frame.last_key = parsed.get_ref<const std::string&>();
+                    if (frame.strict && !frame.keys.insert(frame.last_key).second) {
+                        throw ParseAbort{"duplicate field `" + frame.last_key + "`"};
                     }
                 }
                 break;

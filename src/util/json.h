@@ -5,9 +5,11 @@
 // keys always come out in ascending byte order.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +22,11 @@ struct JsonParseOptions {
     // When false a repeated key inside one object fails the parse; when true
     // the last value wins (the generic rule for passed-through values).
     bool allow_duplicate_keys = true;
+    // The objects that are decoded as records, where a repeated key fails the
+    // parse even though allow_duplicate_keys is true: "" is the top-level
+    // object, "user" its member `user`, "a/b" the member `b` of `a`. Objects
+    // reached through an array are never listed.
+    std::vector<std::string> record_paths;
 };
 
 // Parses a whole text (leading and trailing JSON whitespace allowed, nothing

@@ -177,7 +177,7 @@ TEST(HttpClient, RedirectsStayOnTheOriginForSecretsAndOnHttpsUnlessTheBaseIsLoop
         request.method = HttpMethod::Post;
         request.body = R"({"refresh_token":"r"})";
         request.content_type = "application/json";
-        request.carries_secret = secret;
+        request.body_carries_secret = secret;
         return client->send(request);
     };
     auto loopback = make_client(true);
@@ -205,6 +205,33 @@ TEST(HttpClient, RedirectsStayOnTheOriginForSecretsAndOnHttpsUnlessTheBaseIsLoop
     auto https_only = post(make_client(false), "old", true);
     ASSERT_FALSE(https_only.has_value());
     EXPECT_EQ(https_only.error().code, "network_error");
+}
+
+TEST(HttpClient, AnAuthorisedDownloadFollowsAFileHostWithoutItsToken) {
+    FakeService service;
+    FakeService files;
+    service.reply("GET", "reports/r/pdf", redirect(302, files.base_url() + "blob/1"));
+    files.reply("GET", "blob/1", FakeReply::text(200, "%PDF-1.4", "application/pdf"));
+    service.reply("GET", "plain", redirect(302, "http://files.example.com/blob/1"));
+
+    auto download = [&](const char* path) {
+        HttpRequest request = get(service, path);
+        request.headers.push_back({"authorization", "Bearer secret-token"});
+        request.body_carries_secret = false;
+        return make_client(true)->send(request);
+    };
+    auto followed = download("reports/r/pdf");
+    ASSERT_TRUE(followed.has_value()) << followed.error().code;
+    EXPECT_EQ(followed->read_body(kJsonBodyCap).value(), "%PDF-1.4");
+    EXPECT_EQ(service.requests_to("GET", "reports/r/pdf").at(0).bearer(), "secret-token");
+    auto at_host = files.requests_to("GET", "blob/1");
+    ASSERT_EQ(at_host.size(), 1u);
+    EXPECT_FALSE(at_host[0].header("Authorization"));
+
+    // Plain http is followed only to a loopback host, even from a loopback base.
+    auto plain = download("plain");
+    ASSERT_FALSE(plain.has_value());
+    EXPECT_EQ(plain.error().code, "network_error");
 }
 
 }  // namespace

@@ -34,6 +34,10 @@ TEST(SessionWireDecode, AcceptsWellFormedReplies) {
          " \n{\"user\":{\"role\":\"r\",\"id\":\"i\",\"extra\":[1,{}]},\"needs_onboarding\":false,\"other\":null,"
          "\"expires_in_seconds\":-5,\"refresh_token\":\"\",\"access_token\":\"\"}\t\r\n ",
          R"({"user":{"id":"i","fullName":null,"crm":null,"crmUf":null,"rqe":null,"specialty":null,"role":"r"},"needsOnboarding":false,"expiresInSeconds":-5})"},
+        {"repeated keys inside ignored members: last wins",
+         "{\"user\":{\"role\":\"r\",\"id\":\"i\",\"extra\":{\"k\":1,\"k\":2}},\"needs_onboarding\":false,"
+         "\"other\":{\"k\":1,\"k\":2},\"expires_in_seconds\":1,\"refresh_token\":\"\",\"access_token\":\"\"}",
+         R"({"user":{"id":"i","fullName":null,"crm":null,"crmUf":null,"rqe":null,"specialty":null,"role":"r"},"needsOnboarding":false,"expiresInSeconds":1})"},
         {"largest integer", session_body("9223372036854775807"),
          R"({"user":{"id":"u-1","fullName":"Ana Souza","crm":"123456","crmUf":"SP","rqe":"42","specialty":"US","role":"physician"},"needsOnboarding":true,"expiresInSeconds":9223372036854775807})"},
     };

@@ -353,3 +353,84 @@ TEST_F(SessionFixture, SendJsonRefusesABodyThatCannotBeWrittenAndAlwaysSendsOne)
 
 }  // namespace
 }  // namespace sormavine::test
+
+namespace sormavine::test {
+namespace {
+
+TEST_F(SessionFixture, TheRetriedReplysBodyIsReadAfterTheRefreshLockIsFree) {
+    // The retry's reply arrives, then its body stalls until the idle limit.
+    FakeReply slow = FakeReply::text(200, std::string(4096, 'p'), "application/pdf");
+    slow.cut_after = 100;
+    slow.stall_after_cut = true;
+    service.route("GET", "reports/r/pdf", [&](const RecordedRequest& request) {
+        if (request.bearer() == "new") return slow;
+        return FakeReply::error(401, "unauthorized", "Token expirado.");
+    });
+    service.reply("POST", "auth/refresh", FakeReply::json(200, session_json("new", "refresh-new")));
+
+    std::atomic<bool> replied{false};
+    std::optional<std::expected<std::string, BodyFailure>> body;
+    std::thread download([&] {
+        auto response = client->send_authorized(HttpMethod::Get, "reports/r/pdf");
+        ASSERT_TRUE(response.has_value());
+        replied = true;
+        auto read = response->read_body(kJsonCap);
+        body = read ? std::expected<std::string, BodyFailure>(std::string(*read)) : std::unexpected(read.error());
+    });
+    auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (!replied && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(replied);
+    // Sign-out and other refreshes are not kept waiting by the body.
+    std::unique_lock lock(client->refresh_lock(), std::try_to_lock);
+    EXPECT_TRUE(lock.owns_lock());
+    if (lock.owns_lock()) lock.unlock();
+    download.join();
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(*body, std::unexpected(BodyFailure::Transport));
+}
+
+TEST_F(SessionFixture, AMultipartRetryKeepsTheRefreshLockUntilItsReplyIsRead) {
+    FakeReply slow = FakeReply::json(200, {{"ok", true}});
+    slow.delay = 300ms;
+    service.route("POST", "me/training/obstetric", [&](const RecordedRequest& request) {
+        if (request.bearer() == "new") return slow;
+        return FakeReply::error(401, "unauthorized", "Token expirado.");
+    });
+    service.reply("POST", "auth/refresh", FakeReply::json(200, session_json("new", "refresh-new")));
+    std::atomic<bool> done{false};
+    std::thread upload([&] {
+        std::vector<StagedFile> files;
+        auto result = client->send_authorized_multipart("me/training/obstetric", files, TextPart{"report_kind", "obstetric"});
+        EXPECT_TRUE(result.has_value());
+        done = true;
+    });
+    // Once the retry is on its way the lock stays taken until the reply is read.
+    auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (service.count("POST", "me/training/obstetric") < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    std::unique_lock lock(client->refresh_lock());
+    EXPECT_TRUE(done);
+    lock.unlock();
+    upload.join();
+}
+
+TEST_F(SessionFixture, AValidationErrorListingEveryFieldKeepsItsIssues) {
+    Json issues = Json::array();
+    for (int i = 0; i < 500; ++i) {
+        issues.push_back({{"path", Json::array({"fields", "medida_obstetrica_" + std::to_string(i)})},
+                          {"message", "Preencha este campo antes de emitir o laudo obstétrico completo; ele é exigido pelo modelo."}});
+    }
+    Json body = {{"error", "validation_failed"}, {"message", "Revise os campos."}, {"issues", issues}};
+    ASSERT_GT(body.dump().size(), 64u * 1024u);
+    service.reply("POST", "generate-report", FakeReply::json(422, body));
+    auto result = client->request_json(HttpMethod::Post, "generate-report", Json::object());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().code, "validation_failed");
+    EXPECT_EQ(result.error().status, 422);
+    ASSERT_TRUE(result.error().issues.has_value());
+    EXPECT_EQ(result.error().issues->size(), 500u);
+}
+
+}  // namespace
+}  // namespace sormavine::test

@@ -71,6 +71,19 @@ TEST(ParseJson, EnforcesDepthAndOptionallyDuplicateKeys) {
     EXPECT_FALSE(parse_json(R"({"a":1,"b":{"a":1,"a":2}})", JsonParseOptions{.allow_duplicate_keys = false}));
     EXPECT_TRUE(parse_json(R"([{"a":1},{"a":2}])", JsonParseOptions{.allow_duplicate_keys = false}));
 
+    // Only the objects decoded as records refuse a repeated key.
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const JsonParseOptions records{.record_paths = {"", "user"}};
+    for (const Case& c : {Case{R"({"a":1,"a":2})", false}, Case{R"({"user":{"id":1,"id":2}})", false},
+                          Case{R"({"user":{"x":{"k":1,"k":2}}})", true}, Case{R"({"other":{"k":1,"k":2}})", true},
+                          Case{R"({"list":[{"user":1},{"k":1,"k":2}]})", true},
+                          Case{R"([{"a":1,"a":2}])", true}}) {
+        EXPECT_EQ(static_cast<bool>(parse_json(c.text, records)), c.ok) << c.text;
+    }
+
     for (const char* bad : {"", "{", R"({"a":1} x)", "\"\xC3\x28\"", "nul"}) EXPECT_FALSE(parse_json(bad)) << bad;
     EXPECT_EQ(dump_json(*parse_json(R"({"b":1,"a":{"d":1,"c":2}})").value), R"({"a":{"c":2,"d":1},"b":1})");
 }
