@@ -5,7 +5,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { CONTENT_SECURITY_POLICY, startAssetServer, type AssetServer } from "./asset-server";
 import { launchChromium } from "./browser";
-import { deliverFrames, hostCalls, installFakeHost, violations, type HostScript } from "./fake-host";
+import { deliverFrames, holdReplies, hostCalls, installFakeHost, releaseReplies, setReply, violations, type HostScript } from "./fake-host";
 import { makePdf } from "./pdf-fixture";
 
 const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
@@ -347,6 +347,27 @@ describe("the report-kind picker", () => {
     await page.getByTestId("prepared-kind").getByText("tireoide").waitFor();
     const calls = await hostCalls(page);
     expect(calls.filter((call) => call.cmd === "get_training")).toEqual([{ cmd: "get_training", args: { reportKind: "tireoide" } }]);
+    expect(problems).toEqual([]);
+  });
+
+  it("shows the preparation, a failed fetch with its retry, and never starts two preparations", async () => {
+    await page.setViewportSize({ width: 1100, height: 760 });
+    await page.goto(server.origin + "/");
+    await showView("NewReportView");
+    await holdReplies(page, "get_training");
+    const list = page.getByRole("list", { name: "Tipos de laudo" });
+    await list.getByRole("button", { name: "Mamas", exact: true }).click();
+    await page.getByRole("status").getByText("Preparando seu padrão de laudo…").waitFor();
+    expect(await list.getByRole("button", { name: "Tireoide", exact: true }).isDisabled()).toBe(true);
+    await setReply(page, "get_training", { ok: false, error: { code: "network_error", message: "Sem conexão." } });
+    await releaseReplies(page, "get_training");
+    await page.getByText("Não foi possível carregar seu padrão de laudo. Tente novamente.").waitFor();
+    if (process.env.SORMAVINE_SCREENSHOTS) await page.screenshot({ path: `${process.env.SORMAVINE_SCREENSHOTS}/new-report-failed.png` });
+    await setReply(page, "get_training", { ok: true, value: { id: null, report_kind: "mamas", revision: 1, guide: "{}", samples: [] } });
+    await page.getByRole("button", { name: "Tentar novamente" }).click();
+    await page.getByTestId("prepared-kind").getByText("mamas").waitFor();
+    const calls = (await hostCalls(page)).filter((call) => call.cmd === "get_training");
+    expect(calls.map((call) => call.args.reportKind)).toEqual(["mamas", "mamas"]);
     expect(problems).toEqual([]);
   });
 });
