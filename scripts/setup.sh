@@ -27,7 +27,7 @@ APT_PACKAGES=(
   python3 procps curl ca-certificates
   # benchmarks and fixtures
   libvips-tools hyperfine imagemagick poppler-utils qpdf
-  pulseaudio espeak-ng sox
+  pulseaudio pulseaudio-utils libasound2-plugins espeak-ng sox
   fonts-dejavu-core
 )
 

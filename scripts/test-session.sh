@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session for tests: temporary HOME
 # and XDG folders, a private D-Bus session bus with an unlocked gnome-keyring
-# Secret Service, and an Xvfb display.
+# Secret Service, an Xvfb display and a sound server.
+# A PulseAudio server with a null sink stands in for the microphone.
 # Usage: scripts/test-session.sh COMMAND [ARGS...]
 set -euo pipefail
 
@@ -36,7 +37,36 @@ if [ -z "${DISPLAY:-}" ]; then
     fi
   done
 fi
-cleanup() { [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+
+# A sound server for the capture tests: its only sink is a null sink, whose
+# monitor is the default source, so ALSA's "default" (routed to PulseAudio
+# while it runs) records, at a real device's pace, what the tests play into
+# that sink. Stopped by its pid when the session ends.
+if [ -z "${SORMAVINE_TEST_PULSE_SINK:-}" ] && command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
+  pulse_dir="$(mktemp -d /tmp/sormavine-pulse.XXXXXX)"
+  cat >"$pulse_dir/default.pa" <<'PA'
+load-module module-native-protocol-unix
+load-module module-null-sink sink_name=sormavine_mic rate=48000 channels=2
+set-default-sink sormavine_mic
+set-default-source sormavine_mic.monitor
+PA
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no --disable-shm=yes \
+    -F "$pulse_dir/default.pa" --log-target=stderr >"$pulse_dir/log" 2>&1 &
+  pulse_pid=$!
+  for _ in $(seq 1 100); do
+    if pactl info >/dev/null 2>&1; then export SORMAVINE_TEST_PULSE_SINK=sormavine_mic; break; fi
+    kill -0 "$pulse_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "${SORMAVINE_TEST_PULSE_SINK:-}" ] || { echo "test-session: PulseAudio did not start:" >&2; cat "$pulse_dir/log" >&2; }
+fi
+
+cleanup() {
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  if [ -n "${pulse_pid:-}" ]; then kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null; fi
+  [ -n "${pulse_dir:-}" ] && rm -rf "$pulse_dir"
+  true
+}
 trap cleanup EXIT
 
 # WebKit looks for a GPU; there is none in tests.
