@@ -62,7 +62,7 @@ bool run_capture(AudioBackend& backend, AudioSender& sender, const std::shared_p
         [converter, expected](InputSamples samples) {
             if (samples.index() == expected) converter->on_input_data(samples);
         },
-        [flags] { flags->capture_failed.store(true); });
+        [flags] { on_stream_error(*flags); });
     if (!stream) {
         flags->capture_failed.store(true);
         converter.reset();
@@ -95,6 +95,8 @@ bool capture_audio(AudioBackend& backend, AudioSender sender, const std::shared_
         return true;
     }
 }
+
+void on_stream_error(CaptureFlags& flags) { flags.capture_failed.store(true); }
 
 void audio_thread_main(std::shared_ptr<AudioBackend> backend, AudioSender sender, std::shared_ptr<CaptureFlags> flags) {
     if (capture_audio(*backend, std::move(sender), flags)) flags->capture_failed.store(true);

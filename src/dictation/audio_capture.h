@@ -24,6 +24,10 @@ inline constexpr std::size_t kCaptureThreadStack = std::size_t{2} << 20;
 // `capture_failed` is set before the sender is released.
 bool capture_audio(AudioBackend& backend, AudioSender sender, const std::shared_ptr<CaptureFlags>& flags);
 
+// The stream's error callback: the capture ends within 20 ms. What failed is
+// neither shown nor logged; the user only sees the microphone message.
+void on_stream_error(CaptureFlags& flags);
+
 // The body of the capture thread.
 void audio_thread_main(std::shared_ptr<AudioBackend> backend, AudioSender sender, std::shared_ptr<CaptureFlags> flags);
 
