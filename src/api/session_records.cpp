@@ -18,24 +18,49 @@ std::unexpected<CommandError> incompatible_reply() {
     return fail(errors::kInvalidServerResponse, errors::kInvalidServerResponseMessage);
 }
 
-Field<UserView> decode_user(const Json& value) {
-    auto record = JsonRecord::open(value, "UserView", {"id", "full_name", "crm", "crm_uf", "rqe", "specialty", "role"});
-    if (!record) return std::unexpected(record.error());
-    UserView user;
-    auto id = record->text("id");
-    if (!id) return std::unexpected(id.error());
-    user.id = std::move(*id);
-    for (auto [key, slot] : {std::pair{"full_name", &user.full_name}, std::pair{"crm", &user.crm},
-                             std::pair{"crm_uf", &user.crm_uf}, std::pair{"rqe", &user.rqe},
-                             std::pair{"specialty", &user.specialty}}) {
-        auto text = record->optional_text(key);
-        if (!text) return std::unexpected(text.error());
-        *slot = std::move(*text);
-    }
-    auto role = record->text("role");
-    if (!role) return std::unexpected(role.error());
-    user.role = std::move(*role);
-    return user;
+Decoded<UserView> decode_user(const Json& value) {
+    UserView out;
+    RecordReader reader(value, "UserView");
+    reader.read("id", out.id, decode::text)
+        .optional("full_name", out.full_name, decode::text)
+        .optional("crm", out.crm, decode::text)
+        .optional("crm_uf", out.crm_uf, decode::text)
+        .optional("rqe", out.rqe, decode::text)
+        .optional("specialty", out.specialty, decode::text)
+        .read("role", out.role, decode::text);
+    return reader.finish(std::move(out));
+}
+
+Decoded<SessionWire> decode_session_record(const Json& value) {
+    SessionWire out;
+    RecordReader reader(value, "SessionWire");
+    reader.read("access_token", out.access_token, decode::text)
+        .read("refresh_token", out.refresh_token, decode::text)
+        .read("expires_in_seconds", out.expires_in_seconds, decode::i64)
+        .read("needs_onboarding", out.needs_onboarding, decode::boolean)
+        .read("user", out.user, decode_user);
+    return reader.finish(std::move(out));
+}
+
+Decoded<WhatsAppChallenge> decode_challenge_record(const Json& value) {
+    WhatsAppChallenge out;
+    RecordReader reader(value, "WhatsAppChallenge");
+    reader.read("challenge_id", out.challenge_id, decode::uuid)
+        .read("expires_in_seconds", out.expires_in_seconds, decode::u32)
+        .read("resend_after_seconds", out.resend_after_seconds, decode::u32)
+        .read("phone_hint", out.phone_hint, decode::text);
+    return reader.finish(std::move(out));
+}
+
+// A whole 2xx body as a record; any failure is invalid_server_response,
+// without detail.
+template <typename T>
+Result<T> decode_reply(std::string_view body, Decoded<T> (*decoder)(const Json&)) {
+    auto value = parse_reply(body);
+    if (!value) return incompatible_reply();
+    auto decoded = decoder(*value);
+    if (!decoded) return incompatible_reply();
+    return std::move(*decoded);
 }
 
 OrderedJson optional_text_json(const std::optional<std::string>& text) {
@@ -45,21 +70,7 @@ OrderedJson optional_text_json(const std::optional<std::string>& text) {
 }  // namespace
 
 Result<SessionWire> decode_session_wire(std::string_view body) {
-    auto value = parse_reply(body);
-    if (!value) return incompatible_reply();
-    auto record = JsonRecord::open(*value, "SessionWire",
-                                   {"access_token", "refresh_token", "expires_in_seconds", "needs_onboarding", "user"});
-    if (!record) return incompatible_reply();
-    auto access_token = record->text("access_token");
-    auto refresh_token = record->text("refresh_token");
-    auto expires = record->i64("expires_in_seconds");
-    auto needs_onboarding = record->boolean("needs_onboarding");
-    auto user_member = record->member("user");
-    if (!access_token || !refresh_token || !expires || !needs_onboarding || !user_member) return incompatible_reply();
-    auto user = decode_user(**user_member);
-    if (!user) return incompatible_reply();
-    return SessionWire{std::move(*access_token), std::move(*refresh_token), *expires, *needs_onboarding,
-                       std::move(*user)};
+    return decode_reply(body, decode_session_record);
 }
 
 SessionView SessionView::of(const SessionWire& wire) {
@@ -83,17 +94,7 @@ OrderedJson SessionView::to_json() const {
 }
 
 Result<WhatsAppChallenge> decode_whatsapp_challenge(std::string_view body) {
-    auto value = parse_reply(body);
-    if (!value) return incompatible_reply();
-    auto record = JsonRecord::open(*value, "WhatsAppChallenge",
-                                   {"challenge_id", "expires_in_seconds", "resend_after_seconds", "phone_hint"});
-    if (!record) return incompatible_reply();
-    auto challenge_id = record->uuid("challenge_id");
-    auto expires = record->u32("expires_in_seconds");
-    auto resend_after = record->u32("resend_after_seconds");
-    auto phone_hint = record->text("phone_hint");
-    if (!challenge_id || !expires || !resend_after || !phone_hint) return incompatible_reply();
-    return WhatsAppChallenge{*challenge_id, *expires, *resend_after, std::move(*phone_hint)};
+    return decode_reply(body, decode_challenge_record);
 }
 
 OrderedJson WhatsAppChallenge::to_json() const {
@@ -105,21 +106,15 @@ OrderedJson WhatsAppChallenge::to_json() const {
     return out;
 }
 
-Field<WhatsAppCodeInput> WhatsAppCodeInput::decode(const Json& input) {
-    auto record = JsonRecord::open(input, "WhatsAppCodeInput", {"purpose", "fullName", "crm", "crmUf", "phoneE164"});
-    if (!record) return std::unexpected(record.error());
-    auto purpose = record->text("purpose");
-    if (!purpose) return std::unexpected(purpose.error());
-    auto full_name = record->optional_text("fullName");
-    if (!full_name) return std::unexpected(full_name.error());
-    auto crm = record->optional_text("crm");
-    if (!crm) return std::unexpected(crm.error());
-    auto crm_uf = record->optional_text("crmUf");
-    if (!crm_uf) return std::unexpected(crm_uf.error());
-    auto phone = record->text("phoneE164");
-    if (!phone) return std::unexpected(phone.error());
-    return WhatsAppCodeInput{std::move(*purpose), std::move(*full_name), std::move(*crm), std::move(*crm_uf),
-                             std::move(*phone)};
+Decoded<WhatsAppCodeInput> WhatsAppCodeInput::decode(const Json& input) {
+    WhatsAppCodeInput out;
+    RecordReader reader(input, kRecord);
+    reader.read("purpose", out.purpose, decode::text)
+        .optional("fullName", out.full_name, decode::text)
+        .optional("crm", out.crm, decode::text)
+        .optional("crmUf", out.crm_uf, decode::text)
+        .read("phoneE164", out.phone_e164, decode::text);
+    return reader.finish(std::move(out));
 }
 
 OrderedJson WhatsAppCodeInput::request_body() const {
@@ -132,26 +127,18 @@ OrderedJson WhatsAppCodeInput::request_body() const {
     return out;
 }
 
-Field<LoginInput> LoginInput::decode(const Json& input) {
-    auto record = JsonRecord::open(input, "LoginInput", {"crm", "crmUf", "accessCode"});
-    if (!record) return std::unexpected(record.error());
-    auto crm = record->text("crm");
-    if (!crm) return std::unexpected(crm.error());
-    auto crm_uf = record->text("crmUf");
-    if (!crm_uf) return std::unexpected(crm_uf.error());
-    auto access_code = record->text("accessCode");
-    if (!access_code) return std::unexpected(access_code.error());
-    return LoginInput{std::move(*crm), std::move(*crm_uf), std::move(*access_code)};
+Decoded<LoginInput> LoginInput::decode(const Json& input) {
+    LoginInput out;
+    RecordReader reader(input, kRecord);
+    reader.read("crm", out.crm, decode::text).read("crmUf", out.crm_uf, decode::text).read("accessCode", out.access_code, decode::text);
+    return reader.finish(std::move(out));
 }
 
-Field<WhatsAppVerification> WhatsAppVerification::decode(const Json& input) {
-    auto record = JsonRecord::open(input, "WhatsAppVerification", {"challengeId", "code"});
-    if (!record) return std::unexpected(record.error());
-    auto challenge_id = record->uuid("challengeId");
-    if (!challenge_id) return std::unexpected(challenge_id.error());
-    auto code = record->text("code");
-    if (!code) return std::unexpected(code.error());
-    return WhatsAppVerification{*challenge_id, std::move(*code)};
+Decoded<WhatsAppVerification> WhatsAppVerification::decode(const Json& input) {
+    WhatsAppVerification out;
+    RecordReader reader(input, kRecord);
+    reader.read("challengeId", out.challenge_id, decode::uuid).read("code", out.code, decode::text);
+    return reader.finish(std::move(out));
 }
 
 OrderedJson WhatsAppVerification::request_body() const {

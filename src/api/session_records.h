@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "error/command_error.h"
-#include "util/json_record.h"
+#include "util/record.h"
 #include "util/uuid.h"
 
 namespace sormavine {
@@ -72,7 +72,8 @@ struct WhatsAppCodeInput {
     std::optional<std::string> crm_uf;
     std::string phone_e164;
 
-    static Field<WhatsAppCodeInput> decode(const Json& input);
+    static constexpr std::string_view kRecord = "WhatsAppCodeInput";
+    static Decoded<WhatsAppCodeInput> decode(const Json& input);
     // The CodeRequestBody: {purpose[, full_name][, crm][, crm_uf], phone_e164},
     // absent members left out, values unchanged.
     OrderedJson request_body() const;
@@ -85,7 +86,8 @@ struct LoginInput {
     std::string crm_uf;
     std::string access_code;
 
-    static Field<LoginInput> decode(const Json& input);
+    static constexpr std::string_view kRecord = "LoginInput";
+    static Decoded<LoginInput> decode(const Json& input);
 };
 
 // The code that the physician received, for the challenge it answers.
@@ -94,7 +96,8 @@ struct WhatsAppVerification {
     std::string code;
 
     // From the page: {challengeId, code}, the id in any accepted UUID form.
-    static Field<WhatsAppVerification> decode(const Json& input);
+    static constexpr std::string_view kRecord = "WhatsAppVerification";
+    static Decoded<WhatsAppVerification> decode(const Json& input);
     // To the service: {challenge_id (lower-case hyphenated), code}.
     OrderedJson request_body() const;
 };

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "commands/account_commands.h"
+#include "commands/adapter.h"
 #include "commands/args.h"
 #include "commands/dictation_commands.h"
 #include "commands/file_commands.h"
@@ -19,272 +20,85 @@ namespace {
 
 namespace c = commands;
 
-// Unwraps a Decoded<T> or returns its refusal from the handler.
-#define DECODE(var, expr)                                          \
-    auto var##_decoded = (expr);                                   \
-    if (!var##_decoded) return reject(std::move(var##_decoded.error())); \
-    auto var = std::move(*var##_decoded)
-
-Args args_of(const CommandCall& call) { return Args(call.name, call.args); }
-
-CommandOutcome h_bootstrap_session(AppState& s, const CommandCall&) { return c::bootstrap_session(s); }
-CommandOutcome h_login_crm(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "LoginInput"));
-    return c::login_crm(s, input);
-}
-CommandOutcome h_request_sms_code(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "WhatsAppCodeInput"));
-    return c::request_sms_code(s, input);
-}
-CommandOutcome h_request_whatsapp_code(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "WhatsAppCodeInput"));
-    return c::request_whatsapp_code(s, input);
-}
-CommandOutcome h_verify_whatsapp_code(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "WhatsAppVerification"));
-    return c::verify_whatsapp_code(s, input);
-}
-CommandOutcome h_logout(AppState& s, const CommandCall&) { return c::logout(s); }
-CommandOutcome h_runtime_info(AppState&, const CommandCall&) { return c::runtime_info(); }
+// The dictation commands also read the caller's window and open the call's
+// channel, which no argument key carries.
 CommandOutcome h_start_dictation(AppState& s, const CommandCall& call) {
-    auto args = args_of(call);
-    DECODE(channel_id, args.channel("events"));
-    DECODE(builder, args.optional_value("builder"));
-    std::shared_ptr<EventChannel> events = call.open_channel ? call.open_channel(channel_id) : nullptr;
+    Args args(call.name, call.args);
+    auto channel_id = args.channel("events");
+    if (!channel_id) return reject(refuse_argument("events", call.name, channel_id.error()));
+    auto builder = args.optional_value("builder");
+    if (!builder) return reject(refuse_argument("builder", call.name, builder.error()));
+    std::shared_ptr<EventChannel> events = call.open_channel ? call.open_channel(*channel_id) : nullptr;
     if (!events) return reject(refuse_argument("events", call.name, "the channel is not available"));
-    return c::start_dictation(s, std::move(events), std::move(builder), call.window_label);
-}
-CommandOutcome h_stop_dictation(AppState& s, const CommandCall& call) {
-    DECODE(cancel, args_of(call).boolean("cancel"));
-    return c::stop_dictation(s, cancel, call.window_label);
-}
-CommandOutcome h_discard_report_pdf(AppState& s, const CommandCall& call) {
-    DECODE(handle, args_of(call).uuid("handle"));
-    return c::discard_report_pdf(s, handle);
-}
-CommandOutcome h_get_report_schema(AppState& s, const CommandCall&) { return c::get_report_schema(s); }
-CommandOutcome h_validate_report(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "ValidateReportInput"));
-    return c::validate_report(s, input);
-}
-CommandOutcome h_recalculate_report(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "ReportDataInput"));
-    return c::recalculate_report(s, input);
-}
-CommandOutcome h_builder_conclusion(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).value("input"));
-    return c::builder_conclusion(s, input);
-}
-CommandOutcome h_builder_measurements(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).value("input"));
-    return c::builder_measurements(s, input);
-}
-CommandOutcome h_generate_report(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "GenerateReportInput"));
-    return c::generate_report(s, input);
-}
-CommandOutcome h_open_report_pdf(AppState& s, const CommandCall& call) {
-    DECODE(id, args_of(call).uuid("id"));
-    return c::open_report_pdf(s, id);
-}
-CommandOutcome h_save_report_pdf(AppState& s, const CommandCall& call) {
-    DECODE(handle, args_of(call).uuid("handle"));
-    return c::save_report_pdf(s, handle);
-}
-CommandOutcome h_get_report_history(AppState& s, const CommandCall&) { return c::get_report_history(s); }
-CommandOutcome h_get_report_revision(AppState& s, const CommandCall& call) {
-    DECODE(id, args_of(call).uuid("id"));
-    return c::get_report_revision(s, id);
-}
-CommandOutcome h_list_report_templates(AppState& s, const CommandCall& call) {
-    DECODE(examples, args_of(call).boolean("examples"));
-    return c::list_report_templates(s, examples);
-}
-CommandOutcome h_save_report_template(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "TemplateInput"));
-    return c::save_report_template(s, input);
-}
-CommandOutcome h_delete_report_template(AppState& s, const CommandCall& call) {
-    DECODE(id, args_of(call).uuid("id"));
-    return c::delete_report_template(s, id);
-}
-CommandOutcome h_import_report_template(AppState& s, const CommandCall& call) {
-    auto args = args_of(call);
-    DECODE(ids, args.uuid_list("ids"));
-    DECODE(kind, args.text("reportKind"));
-    return c::import_report_template(s, ids, kind);
-}
-CommandOutcome h_pick_worksheet_files(AppState& s, const CommandCall& call) {
-    DECODE(current, args_of(call).uuid_list("current"));
-    return c::pick_worksheet_files(s, current);
-}
-CommandOutcome h_discard_worksheet_file(AppState& s, const CommandCall& call) {
-    DECODE(id, args_of(call).uuid("id"));
-    return c::discard_worksheet_file(s, id);
-}
-CommandOutcome h_process_worksheet(AppState& s, const CommandCall& call) {
-    auto args = args_of(call);
-    DECODE(ids, args.uuid_list("ids"));
-    DECODE(context, args.value("context"));
-    return c::process_worksheet(s, ids, context);
-}
-CommandOutcome h_get_training(AppState& s, const CommandCall& call) {
-    DECODE(kind, args_of(call).text("reportKind"));
-    return c::get_training(s, kind);
-}
-CommandOutcome h_upload_training(AppState& s, const CommandCall& call) {
-    auto args = args_of(call);
-    DECODE(ids, args.uuid_list("ids"));
-    DECODE(kind, args.text("reportKind"));
-    return c::upload_training(s, ids, kind);
-}
-CommandOutcome h_retry_training(AppState& s, const CommandCall& call) {
-    DECODE(id, args_of(call).uuid("id"));
-    return c::retry_training(s, id);
-}
-CommandOutcome h_training_file(AppState& s, const CommandCall& call) {
-    DECODE(id, args_of(call).uuid("id"));
-    return c::training_file(s, id);
-}
-CommandOutcome h_get_me(AppState& s, const CommandCall&) { return c::get_me(s); }
-CommandOutcome h_update_profile(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "ProfileInput"));
-    return c::update_profile(s, input);
-}
-CommandOutcome h_delete_account(AppState& s, const CommandCall&) { return c::delete_account(s); }
-CommandOutcome h_get_doctor_signature(AppState& s, const CommandCall&) { return c::get_doctor_signature(s); }
-CommandOutcome h_save_doctor_signature(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).value("input"));
-    return c::save_doctor_signature(s, input);
-}
-CommandOutcome h_get_ledger(AppState& s, const CommandCall&) { return c::get_ledger(s); }
-CommandOutcome h_update_reference_preferences(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "ReferencePreferencesInput"));
-    return c::update_reference_preferences(s, input);
-}
-CommandOutcome h_list_clinics(AppState& s, const CommandCall&) { return c::list_clinics(s); }
-CommandOutcome h_create_clinic(AppState& s, const CommandCall&) { return c::create_clinic(s); }
-CommandOutcome h_update_clinic(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "ClinicInput"));
-    return c::update_clinic(s, input);
-}
-CommandOutcome h_update_clinic_by_id(AppState& s, const CommandCall& call) {
-    auto args = args_of(call);
-    DECODE(id, args.uuid("id"));
-    DECODE(input, args.record("input", "ClinicInput"));
-    return c::update_clinic_by_id(s, id, input);
-}
-CommandOutcome h_archive_clinic(AppState& s, const CommandCall& call) {
-    DECODE(id, args_of(call).uuid("id"));
-    return c::archive_clinic(s, id);
-}
-CommandOutcome h_activate_clinic(AppState& s, const CommandCall& call) {
-    DECODE(id, args_of(call).uuid("id"));
-    return c::activate_clinic(s, id);
-}
-CommandOutcome h_pick_clinic_logo(AppState& s, const CommandCall&) { return c::pick_clinic_logo(s); }
-CommandOutcome h_upload_clinic_logo(AppState& s, const CommandCall& call) {
-    DECODE(id, args_of(call).uuid("id"));
-    return c::upload_clinic_logo(s, id);
-}
-CommandOutcome h_get_clinic_logo(AppState& s, const CommandCall& call) {
-    DECODE(id, args_of(call).uuid("clinicId"));
-    return c::get_clinic_logo(s, id);
-}
-CommandOutcome h_delete_clinic_logo(AppState& s, const CommandCall&) { return c::delete_clinic_logo(s); }
-CommandOutcome h_create_equipment(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "EquipmentInput"));
-    return c::create_equipment(s, input);
-}
-CommandOutcome h_update_equipment(AppState& s, const CommandCall& call) {
-    auto args = args_of(call);
-    DECODE(id, args.uuid("id"));
-    DECODE(input, args.record("input", "EquipmentInput"));
-    return c::update_equipment(s, id, input);
-}
-CommandOutcome h_search_patients(AppState& s, const CommandCall& call) {
-    DECODE(query, args_of(call).text("query"));
-    return c::search_patients(s, query);
-}
-CommandOutcome h_create_patient(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "PatientInput"));
-    return c::create_patient(s, input);
-}
-CommandOutcome h_update_patient(AppState& s, const CommandCall& call) {
-    auto args = args_of(call);
-    DECODE(id, args.uuid("id"));
-    DECODE(input, args.record("input", "PatientInput"));
-    return c::update_patient(s, id, input);
-}
-CommandOutcome h_delete_patient(AppState& s, const CommandCall& call) {
-    DECODE(id, args_of(call).uuid("id"));
-    return c::delete_patient(s, id);
-}
-CommandOutcome h_resolve_review_patient(AppState& s, const CommandCall& call) {
-    DECODE(input, args_of(call).record("input", "ResolveReviewPatientInput"));
-    return c::resolve_review_patient(s, input);
+    return c::start_dictation(s, std::move(events), std::move(*builder), call.window_label);
 }
 
-#undef DECODE
+CommandOutcome h_stop_dictation(AppState& s, const CommandCall& call) {
+    auto cancel = Args(call.name, call.args).boolean("cancel");
+    if (!cancel) return reject(refuse_argument("cancel", call.name, cancel.error()));
+    return c::stop_dictation(s, *cancel, call.window_label);
+}
+
+CommandOutcome h_runtime_info(AppState&, const CommandCall&) { return c::runtime_info(); }
 
 using M = CommandMode;
 
 constexpr std::array<CommandSpec, 55> kCommands{{
-    {"bootstrap_session", M::Async, h_bootstrap_session},
-    {"login_crm", M::Async, h_login_crm},
-    {"request_sms_code", M::Async, h_request_sms_code},
-    {"request_whatsapp_code", M::Async, h_request_whatsapp_code},
-    {"verify_whatsapp_code", M::Async, h_verify_whatsapp_code},
-    {"logout", M::Async, h_logout},
+    command<c::bootstrap_session>("bootstrap_session"),
+    command<c::login_crm, "input">("login_crm"),
+    command<c::request_sms_code, "input">("request_sms_code"),
+    command<c::request_whatsapp_code, "input">("request_whatsapp_code"),
+    command<c::verify_whatsapp_code, "input">("verify_whatsapp_code"),
+    command<c::logout>("logout"),
     {"runtime_info", M::Sync, h_runtime_info},
-    {"start_dictation", M::Async, h_start_dictation},
-    {"stop_dictation", M::Sync, h_stop_dictation},
-    {"discard_report_pdf", M::Sync, h_discard_report_pdf},
-    {"get_report_schema", M::Async, h_get_report_schema},
-    {"validate_report", M::Async, h_validate_report},
-    {"recalculate_report", M::Async, h_recalculate_report},
-    {"builder_conclusion", M::Async, h_builder_conclusion},
-    {"builder_measurements", M::Async, h_builder_measurements},
-    {"generate_report", M::Async, h_generate_report},
-    {"open_report_pdf", M::Async, h_open_report_pdf},
-    {"save_report_pdf", M::Async, h_save_report_pdf},
-    {"get_report_history", M::Async, h_get_report_history},
-    {"get_report_revision", M::Async, h_get_report_revision},
-    {"list_report_templates", M::Async, h_list_report_templates},
-    {"save_report_template", M::Async, h_save_report_template},
-    {"delete_report_template", M::Async, h_delete_report_template},
-    {"import_report_template", M::Async, h_import_report_template},
-    {"pick_worksheet_files", M::Async, h_pick_worksheet_files},
-    {"discard_worksheet_file", M::Async, h_discard_worksheet_file},
-    {"process_worksheet", M::Async, h_process_worksheet},
-    {"get_training", M::Async, h_get_training},
-    {"upload_training", M::Async, h_upload_training},
-    {"retry_training", M::Async, h_retry_training},
-    {"training_file", M::Async, h_training_file},
-    {"get_me", M::Async, h_get_me},
-    {"update_profile", M::Async, h_update_profile},
-    {"delete_account", M::Async, h_delete_account},
-    {"get_doctor_signature", M::Async, h_get_doctor_signature},
-    {"save_doctor_signature", M::Async, h_save_doctor_signature},
-    {"get_ledger", M::Async, h_get_ledger},
-    {"update_reference_preferences", M::Async, h_update_reference_preferences},
-    {"list_clinics", M::Async, h_list_clinics},
-    {"create_clinic", M::Async, h_create_clinic},
-    {"update_clinic", M::Async, h_update_clinic},
-    {"update_clinic_by_id", M::Async, h_update_clinic_by_id},
-    {"archive_clinic", M::Async, h_archive_clinic},
-    {"activate_clinic", M::Async, h_activate_clinic},
-    {"pick_clinic_logo", M::Async, h_pick_clinic_logo},
-    {"upload_clinic_logo", M::Async, h_upload_clinic_logo},
-    {"get_clinic_logo", M::Async, h_get_clinic_logo},
-    {"delete_clinic_logo", M::Async, h_delete_clinic_logo},
-    {"create_equipment", M::Async, h_create_equipment},
-    {"update_equipment", M::Async, h_update_equipment},
-    {"search_patients", M::Async, h_search_patients},
-    {"create_patient", M::Async, h_create_patient},
-    {"update_patient", M::Async, h_update_patient},
-    {"delete_patient", M::Async, h_delete_patient},
-    {"resolve_review_patient", M::Async, h_resolve_review_patient},
+    {"start_dictation", M::Async, h_start_dictation, kArgumentKeys<"events", "builder">},
+    {"stop_dictation", M::Sync, h_stop_dictation, kArgumentKeys<"cancel">},
+    command<c::discard_report_pdf, "handle">("discard_report_pdf", M::Sync),
+    command<c::get_report_schema>("get_report_schema"),
+    command<c::validate_report, "input">("validate_report"),
+    command<c::recalculate_report, "input">("recalculate_report"),
+    command<c::builder_conclusion, "input">("builder_conclusion"),
+    command<c::builder_measurements, "input">("builder_measurements"),
+    command<c::generate_report, "input">("generate_report"),
+    command<c::open_report_pdf, "id">("open_report_pdf"),
+    command<c::save_report_pdf, "handle">("save_report_pdf"),
+    command<c::get_report_history>("get_report_history"),
+    command<c::get_report_revision, "id">("get_report_revision"),
+    command<c::list_report_templates, "examples">("list_report_templates"),
+    command<c::save_report_template, "input">("save_report_template"),
+    command<c::delete_report_template, "id">("delete_report_template"),
+    command<c::import_report_template, "ids", "reportKind">("import_report_template"),
+    command<c::pick_worksheet_files, "current">("pick_worksheet_files"),
+    command<c::discard_worksheet_file, "id">("discard_worksheet_file"),
+    command<c::process_worksheet, "ids", "context">("process_worksheet"),
+    command<c::get_training, "reportKind">("get_training"),
+    command<c::upload_training, "ids", "reportKind">("upload_training"),
+    command<c::retry_training, "id">("retry_training"),
+    command<c::training_file, "id">("training_file"),
+    command<c::get_me>("get_me"),
+    command<c::update_profile, "input">("update_profile"),
+    command<c::delete_account>("delete_account"),
+    command<c::get_doctor_signature>("get_doctor_signature"),
+    command<c::save_doctor_signature, "input">("save_doctor_signature"),
+    command<c::get_ledger>("get_ledger"),
+    command<c::update_reference_preferences, "input">("update_reference_preferences"),
+    command<c::list_clinics>("list_clinics"),
+    command<c::create_clinic>("create_clinic"),
+    command<c::update_clinic, "input">("update_clinic"),
+    command<c::update_clinic_by_id, "id", "input">("update_clinic_by_id"),
+    command<c::archive_clinic, "id">("archive_clinic"),
+    command<c::activate_clinic, "id">("activate_clinic"),
+    command<c::pick_clinic_logo>("pick_clinic_logo"),
+    command<c::upload_clinic_logo, "id">("upload_clinic_logo"),
+    command<c::get_clinic_logo, "clinicId">("get_clinic_logo"),
+    command<c::delete_clinic_logo>("delete_clinic_logo"),
+    command<c::create_equipment, "input">("create_equipment"),
+    command<c::update_equipment, "id", "input">("update_equipment"),
+    command<c::search_patients, "query">("search_patients"),
+    command<c::create_patient, "input">("create_patient"),
+    command<c::update_patient, "id", "input">("update_patient"),
+    command<c::delete_patient, "id">("delete_patient"),
+    command<c::resolve_review_patient, "input">("resolve_review_patient"),
 }};
 
 }  // namespace

@@ -15,6 +15,8 @@ struct CommandSpec {
     std::string_view name;
     CommandMode mode;
     CommandOutcome (*handler)(AppState&, const CommandCall&);
+    // The keys of the call's arguments that the command reads.
+    std::span<const std::string_view> arguments{};
 };
 
 // The whole table, in the order of the command catalogue.

@@ -1,11 +1,9 @@
 #include "commands/report_commands.h"
 
 #include "api/documents/report_pdf_requests.h"
-#include "commands/args.h"
 #include "commands/report_context.h"
 #include "error/messages.h"
 #include "pdf/save_pdf.h"
-#include "util/json_record.h"
 
 namespace sormavine::commands {
 
@@ -13,13 +11,6 @@ namespace {
 
 constexpr const char* kIncompleteEmissionMessage =
     "A tentativa de emissão está incompleta. Volte à conferência e tente novamente.";
-
-// Unwraps a member of the `input` record, or refuses the call as the shell
-// refuses arguments that do not decode.
-#define MEMBER(var, command, expr)                                                         \
-    auto var##_field = (expr);                                                             \
-    if (!var##_field) return reject(refuse_argument("input", command, var##_field.error())); \
-    auto var = std::move(*var##_field)
 
 Json uuid_or_null(const std::optional<Uuid>& id) { return id ? Json(id->to_string()) : Json(nullptr); }
 Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
@@ -34,33 +25,53 @@ CommandOutcome reply_handle(Result<ReportPdfHandle> result) {
 
 }  // namespace
 
-CommandOutcome recalculate_report(AppState& state, const Json& input) {
-    constexpr const char* kCommand = "recalculate_report";
-    MEMBER(record, kCommand, JsonRecord::open(input, "ReportDataInput", {"context", "extracted"}));
-    MEMBER(context, kCommand, record.value("context"));
-    MEMBER(extracted, kCommand, record.value("extracted"));
-    if (auto checked = require_report_context(context); !checked) return reject(std::move(checked.error()));
-    Json body = {{"context", std::move(context)}, {"extracted", std::move(extracted)}};
+Decoded<ReportDataInput> ReportDataInput::decode(const Json& value) {
+    ReportDataInput out;
+    RecordReader reader(value, kRecord);
+    reader.read("context", out.context, decode::any).read("extracted", out.extracted, decode::any);
+    return reader.finish(std::move(out));
+}
+
+Decoded<ValidateReportInput> ValidateReportInput::decode(const Json& value) {
+    ValidateReportInput out;
+    RecordReader reader(value, kRecord);
+    reader.read("context", out.context, decode::any)
+        .read("extracted", out.extracted, decode::any)
+        .optional("conclusion_override", out.conclusion_override, decode::text)
+        .optional("supersedes_report_id", out.supersedes_report_id, decode::uuid)
+        .optional("clinic_id", out.clinic_id, decode::uuid);
+    return reader.finish(std::move(out));
+}
+
+Decoded<GenerateReportInput> GenerateReportInput::decode(const Json& value) {
+    GenerateReportInput out;
+    RecordReader reader(value, kRecord);
+    reader.read("emission_id", out.emission_id, decode::uuid)
+        .read("context", out.context, decode::any)
+        .read("extracted", out.extracted, decode::any)
+        .optional("extracted_original", out.extracted_original, decode::any)
+        .optional("extraction_proof", out.extraction_proof, decode::text)
+        .optional("conclusion_override", out.conclusion_override, decode::text)
+        .optional("supersedes_report_id", out.supersedes_report_id, decode::uuid)
+        .optional("rectification", out.rectification, decode::text)
+        .optional("clinic_id", out.clinic_id, decode::uuid);
+    return reader.finish(std::move(out));
+}
+
+CommandOutcome recalculate_report(AppState& state, const ReportDataInput& input) {
+    if (auto checked = require_report_context(input.context); !checked) return reject(std::move(checked.error()));
+    Json body = {{"context", input.context}, {"extracted", input.extracted}};
     return reply_json(state.api->request_json(HttpMethod::Post, "recalculate", body));
 }
 
-CommandOutcome validate_report(AppState& state, const Json& input) {
-    constexpr const char* kCommand = "validate_report";
-    MEMBER(record, kCommand,
-           JsonRecord::open(input, "ValidateReportInput",
-                            {"context", "extracted", "conclusion_override", "supersedes_report_id", "clinic_id"}));
-    MEMBER(context, kCommand, record.value("context"));
-    MEMBER(extracted, kCommand, record.value("extracted"));
-    MEMBER(conclusion_override, kCommand, record.optional_text("conclusion_override"));
-    MEMBER(supersedes_report_id, kCommand, record.optional_uuid("supersedes_report_id"));
-    MEMBER(clinic_id, kCommand, record.optional_uuid("clinic_id"));
-    if (auto checked = require_report_context(context); !checked) return reject(std::move(checked.error()));
+CommandOutcome validate_report(AppState& state, const ValidateReportInput& input) {
+    if (auto checked = require_report_context(input.context); !checked) return reject(std::move(checked.error()));
     Json body = {
-        {"context", std::move(context)},
-        {"extracted", std::move(extracted)},
-        {"conclusion_override", text_or_null(conclusion_override)},
-        {"supersedes_report_id", uuid_or_null(supersedes_report_id)},
-        {"clinic_id", uuid_or_null(clinic_id)},
+        {"context", input.context},
+        {"extracted", input.extracted},
+        {"conclusion_override", text_or_null(input.conclusion_override)},
+        {"supersedes_report_id", uuid_or_null(input.supersedes_report_id)},
+        {"clinic_id", uuid_or_null(input.clinic_id)},
     };
     return reply_json(state.api->request_json(HttpMethod::Post, "validate-report", body));
 }
@@ -73,39 +84,24 @@ CommandOutcome builder_measurements(AppState& state, const Json& input) {
     return reply_json(state.api->send_json(HttpMethod::Post, "me/report-builder/measurements", input));
 }
 
-CommandOutcome generate_report(AppState& state, const Json& input) {
-    constexpr const char* kCommand = "generate_report";
-    MEMBER(record, kCommand,
-           JsonRecord::open(input, "GenerateReportInput",
-                            {"emission_id", "context", "extracted", "extracted_original", "extraction_proof",
-                             "conclusion_override", "supersedes_report_id", "rectification", "clinic_id"}));
-    MEMBER(emission_id, kCommand, record.uuid("emission_id"));
-    MEMBER(context, kCommand, record.value("context"));
-    MEMBER(extracted, kCommand, record.value("extracted"));
-    MEMBER(extracted_original, kCommand, record.optional_value("extracted_original"));
-    MEMBER(extraction_proof, kCommand, record.optional_text("extraction_proof"));
-    MEMBER(conclusion_override, kCommand, record.optional_text("conclusion_override"));
-    MEMBER(supersedes_report_id, kCommand, record.optional_uuid("supersedes_report_id"));
-    MEMBER(rectification, kCommand, record.optional_text("rectification"));
-    MEMBER(clinic_id, kCommand, record.optional_uuid("clinic_id"));
-
-    if (auto checked = require_report_context(context); !checked) return reject(std::move(checked.error()));
+CommandOutcome generate_report(AppState& state, const GenerateReportInput& input) {
+    if (auto checked = require_report_context(input.context); !checked) return reject(std::move(checked.error()));
     // Each pair vouches for its other half: one without the other is an
     // attempt the page did not finish assembling.
-    if (extracted_original.has_value() != extraction_proof.has_value() ||
-        rectification.has_value() != supersedes_report_id.has_value()) {
+    if (input.extracted_original.has_value() != input.extraction_proof.has_value() ||
+        input.rectification.has_value() != input.supersedes_report_id.has_value()) {
         return reject(CommandError::make(errors::kBadRequest, kIncompleteEmissionMessage));
     }
     Json body = {
-        {"emission_id", emission_id.to_string()},
-        {"context", std::move(context)},
-        {"extracted", std::move(extracted)},
-        {"extracted_original", value_or_null(extracted_original)},
-        {"extraction_proof", text_or_null(extraction_proof)},
-        {"conclusion_override", text_or_null(conclusion_override)},
-        {"supersedes_report_id", uuid_or_null(supersedes_report_id)},
-        {"rectification", text_or_null(rectification)},
-        {"clinic_id", uuid_or_null(clinic_id)},
+        {"emission_id", input.emission_id.to_string()},
+        {"context", input.context},
+        {"extracted", input.extracted},
+        {"extracted_original", value_or_null(input.extracted_original)},
+        {"extraction_proof", text_or_null(input.extraction_proof)},
+        {"conclusion_override", text_or_null(input.conclusion_override)},
+        {"supersedes_report_id", uuid_or_null(input.supersedes_report_id)},
+        {"rectification", text_or_null(input.rectification)},
+        {"clinic_id", uuid_or_null(input.clinic_id)},
     };
     return reply_handle(emit_report_pdf(*state.api, state.pdf_store, body));
 }
@@ -132,7 +128,5 @@ CommandOutcome get_report_revision(AppState& state, const Uuid& id) {
 CommandOutcome discard_report_pdf(AppState& state, const Uuid& handle) {
     return to_outcome(state.pdf_store.discard(handle));
 }
-
-#undef MEMBER
 
 }  // namespace sormavine::commands

@@ -5,7 +5,7 @@
 namespace sormavine::commands {
 
 CommandOutcome list_report_templates(AppState&, bool) { return not_implemented(); }
-CommandOutcome save_report_template(AppState&, const Json&) { return not_implemented(); }
+CommandOutcome save_report_template(AppState&, const TemplateInput&) { return not_implemented(); }
 CommandOutcome delete_report_template(AppState&, const Uuid&) { return not_implemented(); }
 CommandOutcome import_report_template(AppState&, const std::vector<Uuid>&, const std::string&) { return not_implemented(); }
 CommandOutcome get_training(AppState&, const std::string&) { return not_implemented(); }

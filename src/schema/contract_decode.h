@@ -2,18 +2,13 @@
 // Strict typed decoding of the report-schema contract: each record is read
 // from an object (unknown keys skipped) or from an array of all its members in
 // member order; nothing is converted, trimmed or defaulted.
-#include <expected>
-#include <string>
 
 #include "schema/contract.h"
-#include "util/json.h"
+#include "util/record.h"
 
 namespace sormavine::schema {
 
 // The failure text is for diagnostics only; no caller shows it.
-template <typename T>
-using Decoded = std::expected<T, std::string>;
-
 Decoded<SchemaContract> decode_schema_contract(const Json& value);
 
 // The record decoders the contract is made of, usable on their own.

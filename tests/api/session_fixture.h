@@ -1,13 +1,11 @@
 #pragma once
-// An API client on the loopback fake with an in-memory store and short limits.
+// The API client of the command harness, with a JSON body cap of its own.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
+#include <string>
 
-#include "api/api_client.h"
-#include "fake_service/fake_service.h"
-#include "fake_service/memory_store.h"
+#include "commands/command_harness.h"
 
 namespace sormavine::test {
 
@@ -19,22 +17,11 @@ inline Json session_json(const std::string& access, const std::string& refresh) 
                 {"user", {{"id", "u1"}, {"role", "physician"}}}};
 }
 
-class SessionFixture : public ::testing::Test {
+class SessionFixture : public CommandHarness {
 public:
     static constexpr std::size_t kJsonCap = 64 * 1024;
 
-    void SetUp() override {
-        using namespace std::chrono_literals;
-        store = std::make_shared<MemoryStore>("refresh-old");
-        ApiClientOptions options;
-        options.limits = HttpLimits{.connect = 2s, .read_idle = 1500ms, .total = 4s};
-        options.short_request_limit = 700ms;
-        options.json_body_cap = kJsonCap;
-        auto created = ApiClient::create(service.base_url(), store, options);
-        ASSERT_TRUE(created.has_value());
-        client = std::move(*created);
-        client->set_access_token("old");
-    }
+    SessionFixture() : CommandHarness({.client = options()}) {}
 
     // GET "me" answers 200 to the bearer `good`, 401 to any other.
     void me_accepts(const std::string& good) {
@@ -44,9 +31,15 @@ public:
         });
     }
 
-    FakeService service;
-    std::shared_ptr<MemoryStore> store;
-    std::unique_ptr<ApiClient> client;
+private:
+    static ApiClientOptions options() {
+        using namespace std::chrono_literals;
+        ApiClientOptions options;
+        options.limits = HttpLimits{.connect = 2s, .read_idle = 1500ms, .total = 4s};
+        options.short_request_limit = 700ms;
+        options.json_body_cap = kJsonCap;
+        return options;
+    }
 };
 
 }  // namespace sormavine::test

@@ -9,11 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/api_client.h"
-#include "app/app_state.h"
-#include "commands/dispatcher.h"
-#include "fake_service/fake_service.h"
-#include "fake_service/memory_store.h"
+#include "commands/command_harness.h"
 
 namespace sormavine::test {
 namespace {
@@ -40,31 +36,15 @@ FakeReply session_reply(const std::string& access, const std::string& refresh) {
     return FakeReply::text(200, session_text(access, refresh), "application/json");
 }
 
-class SessionCommands : public ::testing::Test {
+class SessionCommands : public CommandHarness {
 protected:
-    void SetUp() override {
-        store = std::make_shared<MemoryStore>();
-        ApiClientOptions options;
-        // Client limits well apart from the short limit of the code requests.
-        options.limits = HttpLimits{.connect = 2s, .read_idle = 5s, .total = 6s};
-        options.short_request_limit = 500ms;
-        auto client = ApiClient::create(service.base_url(), store, options);
-        ASSERT_TRUE(client.has_value());
-        state = std::make_unique<AppState>();
-        state->api = std::move(*client);
-    }
-
-    CommandReply call(const std::string& name, Json args = Json::object()) {
-        const CommandSpec* spec = find_command(name);
-        EXPECT_NE(spec, nullptr);
-        CommandCall c;
-        c.name = name;
-        c.args = std::move(args);
-        c.window_label = "main";
-        CommandReply reply = run_command(*spec, *state, c);
-        replies.push_back(reply.json_text);
-        return reply;
-    }
+    // Signed out, nothing stored; client limits well apart from the short
+    // limit of the code requests.
+    SessionCommands()
+        : CommandHarness({.stored_refresh_token = std::nullopt,
+                          .access_token = std::nullopt,
+                          .client = ApiClientOptions{.limits = HttpLimits{.connect = 2s, .read_idle = 5s, .total = 6s},
+                                                     .short_request_limit = 500ms}}) {}
 
     void TearDown() override {
         // No token, refresh token or code ever reaches the page.
@@ -74,11 +54,6 @@ protected:
             }
         }
     }
-
-    FakeService service;
-    std::shared_ptr<MemoryStore> store;
-    std::unique_ptr<AppState> state;
-    std::vector<std::string> replies;
 };
 
 Json code_input(Json members) { return Json{{"input", std::move(members)}}; }

@@ -126,16 +126,11 @@ TEST(ReadPdfResponse, CallerErrorsAreTheirOwn) {
 
 // Sizes against the real client and the fake: the announced length, the
 // bytes counted while reading, and a transfer that breaks off.
-class PdfDownloadSizes : public test::ReportFixture {
+class PdfDownloadSizes : public test::CommandHarness {
 public:
     // 32 MiB replies: limits that hold on a loaded machine.
-    void SetUp() override {
-        test::ReportFixture::SetUp();
-        ApiClientOptions options;
-        options.limits = HttpLimits{.connect = 5s, .read_idle = 10s, .total = 60s};
-        state->api = std::move(*ApiClient::create(service.base_url(), store, options));
-        state->api->set_access_token("old");
-    }
+    PdfDownloadSizes()
+        : CommandHarness({.client = ApiClientOptions{.limits = HttpLimits{.connect = 5s, .read_idle = 10s, .total = 60s}}}) {}
 
     Result<ReportPdfHandle> fetch(FakeReply reply) {
         service.reply("GET", std::string("reports/") + kReportId + "/pdf", std::move(reply));

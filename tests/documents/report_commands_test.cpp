@@ -28,7 +28,12 @@ Json generate_input() {
                 {"extracted", kExtracted}};
 }
 
-class ReportCommands : public test::ReportFixture {};
+class ReportCommands : public test::CommandHarness {
+protected:
+    CommandOutcome recalculate(Json input) { return outcome("recalculate_report", {{"input", std::move(input)}}); }
+    CommandOutcome validate(Json input) { return outcome("validate_report", {{"input", std::move(input)}}); }
+    CommandOutcome generate(Json input) { return outcome("generate_report", {{"input", std::move(input)}}); }
+};
 
 TEST_F(ReportCommands, EngineRequestsSendTheirBodiesAndPassRepliesThrough) {
     const Json answer = {{"ready", true}, {"issues", Json::array()}, {"unexpected", {1, 2}}};
@@ -40,16 +45,16 @@ TEST_F(ReportCommands, EngineRequestsSendTheirBodiesAndPassRepliesThrough) {
     };
     Json builder_input = {{"body", "texto"}, {"style_guide", nullptr}};  // no report_kind: the service decides
     const std::vector<Case> cases = {
-        {"recalculate", [&] { return c::recalculate_report(*state, {{"context", kContext}, {"extracted", kExtracted}, {"extra", 1}}); },
+        {"recalculate", [&] { return recalculate({{"context", kContext}, {"extracted", kExtracted}, {"extra", 1}}); },
          "recalculate", {{"context", kContext}, {"extracted", kExtracted}}},
         {"validate, optional members absent",
-         [&] { return c::validate_report(*state, {{"context", kContext}, {"extracted", kExtracted}}); },
+         [&] { return validate({{"context", kContext}, {"extracted", kExtracted}}); },
          "validate-report",
          {{"context", kContext}, {"extracted", kExtracted}, {"conclusion_override", nullptr},
           {"supersedes_report_id", nullptr}, {"clinic_id", nullptr}}},
         {"validate, positional with upper-case ids",
          [&] {
-             return c::validate_report(*state, Json::array({kContext, kExtracted, "Conclusão própria",
+             return validate(Json::array({kContext, kExtracted, "Conclusão própria",
                                                             "{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D}",
                                                             "A1B2C3D4E5F64A7B8C9D0E1F2A3B4C5E"}));
          },
@@ -89,9 +94,9 @@ TEST_F(ReportCommands, ContextIsCheckedBeforeAnyRequest) {
     };
     for (const auto& context : contexts) {
         SCOPED_TRACE(context.dump());
-        for (auto outcome : {c::recalculate_report(*state, {{"context", context}, {"extracted", kExtracted}}),
-                             c::validate_report(*state, {{"context", context}, {"extracted", kExtracted}}),
-                             c::generate_report(*state, [&] {
+        for (auto outcome : {recalculate({{"context", context}, {"extracted", kExtracted}}),
+                             validate({{"context", context}, {"extracted", kExtracted}}),
+                             generate([&] {
                                  Json input = generate_input();
                                  input["context"] = context;
                                  input["rectification"] = "adendo";  // the context fails first
@@ -104,16 +109,16 @@ TEST_F(ReportCommands, ContextIsCheckedBeforeAnyRequest) {
     EXPECT_TRUE(service.requests().empty());
 
     service.reply("POST", "recalculate", FakeReply::json(200, Json::object()));
-    auto minimal = c::recalculate_report(
-        *state, {{"context", {{"report_kind", " x "}, {"patient_id", "y"}}}, {"extracted", nullptr}});
+    auto minimal = recalculate(
+        {{"context", {{"report_kind", " x "}, {"patient_id", "y"}}}, {"extracted", nullptr}});
     EXPECT_TRUE(minimal.has_value());
 }
 
 TEST_F(ReportCommands, InputsThatDoNotDecodeAreRefusedAsArguments) {
-    for (auto outcome : {c::validate_report(*state, {{"context", kContext}}),
-                         c::validate_report(*state, {{"context", kContext}, {"extracted", 1}, {"clinic_id", "nope"}}),
-                         c::generate_report(*state, {{"context", kContext}, {"extracted", kExtracted}}),
-                         c::generate_report(*state, [] {
+    for (auto outcome : {validate({{"context", kContext}}),
+                         validate({{"context", kContext}, {"extracted", 1}, {"clinic_id", "nope"}}),
+                         generate({{"context", kContext}, {"extracted", kExtracted}}),
+                         generate([] {
                              Json input = generate_input();
                              input["extraction_proof"] = 5;
                              return input;
@@ -149,8 +154,8 @@ TEST_F(ReportCommands, ServiceRefusalsKeepTheirCodeMessageIssuesAndStatus) {
         SCOPED_TRACE(k.status);
         service.reply("POST", "generate-report", FakeReply::json(k.status, k.body));
         service.reply("POST", "validate-report", FakeReply::json(k.status, k.body));
-        for (auto outcome : {c::generate_report(*state, generate_input()),
-                             c::validate_report(*state, {{"context", kContext}, {"extracted", kExtracted}})}) {
+        for (auto outcome : {generate(generate_input()),
+                             validate({{"context", kContext}, {"extracted", kExtracted}})}) {
             ASSERT_NE(error_of(outcome), nullptr);
             EXPECT_EQ(*error_of(outcome), k.expected);
         }
@@ -169,7 +174,7 @@ TEST_F(ReportCommands, GenerateSendsAllNineMembersAndStoresThePdf) {
     input["clinic_id"] = "A1B2C3D4E5F64A7B8C9D0E1F2A3B4C5E";
     input["ignored"] = true;
 
-    auto outcome = c::generate_report(*state, input);
+    auto outcome = generate(input);
     ASSERT_TRUE(outcome.has_value()) << error_of(outcome)->code;
     auto seen = service.requests_to("POST", "generate-report");
     ASSERT_EQ(seen.size(), 1u);
@@ -219,7 +224,7 @@ TEST_F(ReportCommands, PairsMustComeWhole) {
         service.clear_requests();
         Json input = generate_input();
         input.update(k.members);
-        auto outcome = c::generate_report(*state, input);
+        auto outcome = generate(input);
         if (k.passes) {
             EXPECT_TRUE(outcome.has_value());
             EXPECT_EQ(service.count("POST", "generate-report"), 1u);
@@ -241,7 +246,7 @@ TEST_F(ReportCommands, GenerateRetriesOnceAfterOneRefresh) {
                                                                 {"expires_in_seconds", 900},
                                                                 {"needs_onboarding", false},
                                                                 {"user", {{"id", "u1"}, {"role", "physician"}}}}));
-    auto outcome = c::generate_report(*state, generate_input());
+    auto outcome = generate(generate_input());
     ASSERT_TRUE(outcome.has_value()) << error_of(outcome)->code;
     EXPECT_EQ(service.count("POST", "auth/refresh"), 1u);
     auto seen = service.requests_to("POST", "generate-report");
@@ -259,7 +264,7 @@ TEST_F(ReportCommands, AnIssuedReportWithoutAUsablePdfSaysNotToEmitAgain) {
     for (const FakeReply& reply : {pdf_reply("<html>erro</html>"), pdf_reply("%PDF-1.7", std::nullopt),
                                    pdf_reply("%PDF-1.7", std::string("laudo-42"))}) {
         service.reply("POST", "generate-report", reply);
-        auto outcome = c::generate_report(*state, generate_input());
+        auto outcome = generate(generate_input());
         ASSERT_NE(error_of(outcome), nullptr);
         EXPECT_EQ(*error_of(outcome), issued);
         EXPECT_EQ(service.count("POST", "generate-report"), 1u);
@@ -314,7 +319,7 @@ TEST_F(ReportCommands, HistoryAndRevisionPassTheServiceJsonThrough) {
 
 TEST_F(ReportCommands, WithoutASessionNothingIsSent) {
     state->api->set_access_token(std::nullopt);
-    for (auto outcome : {c::get_report_history(*state), c::generate_report(*state, generate_input()),
+    for (auto outcome : {c::get_report_history(*state), generate(generate_input()),
                          c::open_report_pdf(*state, Uuid::new_v4())}) {
         ASSERT_NE(error_of(outcome), nullptr);
         EXPECT_EQ(*error_of(outcome), CommandError::make("unauthorized", "Entre novamente para continuar."));

@@ -3,30 +3,30 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
-#include "commands/schema_commands.h"
-#include "fake_service/fake_service.h"
-#include "fake_service/memory_store.h"
+#include "commands/command_harness.h"
 #include "schema/embedded_schema.h"
 
 namespace sormavine::schema {
 namespace {
 
 using test::FakeReply;
-using test::FakeService;
 
-std::string reply_text(AppState& state) {
-    auto outcome = commands::get_report_schema(state);
-    EXPECT_TRUE(outcome.has_value());
-    return outcome ? outcome->text() : std::string();
-}
+// Before any sign-in.
+class GetReportSchema : public test::CommandHarness {
+protected:
+    GetReportSchema() : CommandHarness({.stored_refresh_token = std::nullopt, .access_token = std::nullopt}) {}
 
-TEST(GetReportSchema, AnswersWithTheEmbeddedDocumentInSortedKeyOrder) {
-    FakeService service;
+    std::string reply_text() {
+        auto reply = outcome("get_report_schema");
+        EXPECT_TRUE(reply.has_value());
+        return reply ? reply->text() : std::string();
+    }
+};
+
+TEST_F(GetReportSchema, AnswersWithTheEmbeddedDocumentInSortedKeyOrder) {
     service.reply("GET", "report-schema", FakeReply::text(503, "fora do ar"));
-    auto state = std::move(*AppState::create_with(service.base_url(), std::make_shared<test::MemoryStore>()));
 
-    const std::string text = reply_text(*state);
+    const std::string text = reply_text();
     const Json reply = *parse_json(text).value;
     EXPECT_EQ(reply["source"], "bundle");
     EXPECT_EQ(reply["schema"], *parse_json(embedded_report_schema()).value);
@@ -37,14 +37,12 @@ TEST(GetReportSchema, AnswersWithTheEmbeddedDocumentInSortedKeyOrder) {
     EXPECT_NE(text.find(",\"source\":\"bundle\"}"), std::string::npos);
 }
 
-TEST(GetReportSchema, TakesTheServicesValidCopyBeforeAnySignIn) {
-    FakeService service;
+TEST_F(GetReportSchema, TakesTheServicesValidCopyBeforeAnySignIn) {
     Json newer = *parse_json(embedded_report_schema()).value;
     newer["schema_version"] = "2026-09-03.7.1";
     service.reply("GET", "report-schema", FakeReply::json(200, newer));
-    auto state = std::move(*AppState::create_with(service.base_url(), std::make_shared<test::MemoryStore>()));
 
-    const Json reply = *parse_json(reply_text(*state)).value;
+    const Json reply = *parse_json(reply_text()).value;
     EXPECT_EQ(reply["source"], "network");
     EXPECT_EQ(reply["schema"], newer);
 }
