@@ -9,15 +9,16 @@ SchemeResponse serve_app_request(std::string_view path, std::span<const Embedded
     if (!served) {
         response.status = 404;
         response.content_type = "text/plain; charset=utf-8";
-        response.headers = {{"Content-Type", response.content_type}};
         response.body = "not found";
-        return response;
+    } else {
+        response.status = 200;
+        response.content_type = served->content_type;
+        response.body = std::move(served->body);
     }
-    response.status = 200;
-    response.content_type = served->content_type;
-    response.headers.emplace_back("Content-Type", served->content_type);
-    if (served->is_page) response.headers.emplace_back("Content-Security-Policy", std::string(content_security_policy));
-    response.body = std::move(served->body);
+    response.headers.emplace_back("Content-Type", response.content_type);
+    // Every document of the origin runs under the policy, workers included
+    // (a worker takes the policy of its own script's response).
+    response.headers.emplace_back("Content-Security-Policy", std::string(content_security_policy));
     return response;
 }
 

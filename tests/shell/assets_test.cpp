@@ -83,7 +83,7 @@ TEST(ServeAsset, DamagedEntryIsNotServedAndEmptyTableFindsNothing) {
     EXPECT_EQ(response.status, 404);
 }
 
-TEST(AppScheme, PageCarriesThePolicyHeaderOtherFilesDoNot) {
+TEST(AppScheme, EveryResponseCarriesThePolicyHeader) {
     auto page = serve_app_request("/", embedded_asset_table(), kContentSecurityPolicy);
     ASSERT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("<div id=\"app\"></div>"), std::string::npos);
@@ -97,13 +97,27 @@ TEST(AppScheme, PageCarriesThePolicyHeaderOtherFilesDoNot) {
     EXPECT_TRUE(has_policy);
     EXPECT_EQ(std::string_view(kContentSecurityPolicy).size(), 307u);
 
-    for (const auto& asset : embedded_asset_table()) {
-        if (asset.path.ends_with(".js")) {
-            auto script = serve_app_request(asset.path, embedded_asset_table(), kContentSecurityPolicy);
-            EXPECT_EQ(script.content_type, "text/javascript; charset=utf-8");
-            for (const auto& [name, value] : script.headers) EXPECT_NE(name, "Content-Security-Policy");
+    auto policy_of = [](const SchemeResponse& response) {
+        std::string policy;
+        for (const auto& [name, value] : response.headers) {
+            if (name == "Content-Security-Policy") policy = value;
         }
+        return policy;
+    };
+    bool saw_worker = false;
+    for (const auto& asset : embedded_asset_table()) {
+        auto served = serve_app_request(asset.path, embedded_asset_table(), kContentSecurityPolicy);
+        if (asset.path.ends_with(".js")) {
+            EXPECT_EQ(served.content_type, "text/javascript; charset=utf-8");
+        }
+        saw_worker = saw_worker || asset.path.find("worker") != std::string_view::npos;
+        EXPECT_EQ(policy_of(served), kContentSecurityPolicy) << asset.path;
     }
+    EXPECT_TRUE(saw_worker) << "the PDF renderer's worker is one of the served files";
+    // An empty table serves nothing: the refusal carries the policy too.
+    auto missing = serve_app_request("/index.html", {}, kContentSecurityPolicy);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(policy_of(missing), kContentSecurityPolicy);
 }
 
 TEST(AppContext, MainWindowSettings) {
