@@ -67,7 +67,7 @@ SchemeResponse answer_pdf_request(AppState& state, const SchemeRequest& r) {
     response.status = answer.status;
     if (auto type = answer.header("Content-Type")) response.content_type = std::string(*type);
     response.headers = std::move(answer.headers);
-    response.body.assign(answer.body.begin(), answer.body.end());
+    response.shared_body = std::move(answer.body);
     return response;
 }
 

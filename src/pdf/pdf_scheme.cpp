@@ -62,7 +62,7 @@ PdfSchemeResponse plain_text_response(std::uint16_t status, std::string_view tex
     PdfSchemeResponse response;
     response.status = status;
     response.headers = {{"Content-Type", "text/plain"}, {"Cache-Control", "no-store"}};
-    response.body.assign(text.begin(), text.end());
+    response.body = std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end());
     return response;
 }
 
@@ -72,7 +72,7 @@ PdfSchemeResponse serve_pdf_scheme(const PdfStore& store, const PdfSchemeRequest
 
     auto handle = handle_of(request.uri);
     if (!handle) return plain_text_response(404, "not found");
-    // The store's lock is released here; the bytes are copied outside it.
+    // The store's lock is released here; the bytes are shared, never copied.
     auto bytes = store.get(*handle);
     if (!bytes) return plain_text_response(404, "not found");
 
@@ -84,7 +84,7 @@ PdfSchemeResponse serve_pdf_scheme(const PdfStore& store, const PdfSchemeRequest
         {"X-Content-Type-Options", "nosniff"},
     };
     if (request.origin) response.headers.emplace_back("Access-Control-Allow-Origin", *request.origin);
-    response.body = **bytes;
+    response.body = std::move(*bytes);
     return response;
 }
 

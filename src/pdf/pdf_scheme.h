@@ -37,7 +37,9 @@ struct PdfSchemeResponse {
     std::uint16_t status = 0;
     // In the order they are to be sent; Content-Type is always the first.
     std::vector<std::pair<std::string, std::string>> headers;
-    std::vector<std::uint8_t> body;
+    // Never null. A document's body is the stored buffer itself, shared, not
+    // a copy: the page may fetch a 32 MiB PDF on the main thread.
+    PdfBytes body;
 
     // The value of a header (names compared without regard to case).
     std::optional<std::string_view> header(std::string_view name) const;

@@ -2,6 +2,7 @@
 // Requests on a custom URI scheme, as the shell hands them to a handler.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,9 @@ struct SchemeResponse {
     // included.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // When set, served in place of `body` without a copy; the shell keeps a
+    // reference until WebKit has read it.
+    std::shared_ptr<const std::vector<std::uint8_t>> shared_body;
 };
 
 using SchemeHandler = std::function<SchemeResponse(const SchemeRequest&)>;

@@ -43,7 +43,8 @@ void expect_pdf(const PdfSchemeResponse& response, std::optional<std::string> al
     };
     if (allow_origin) headers.emplace_back("Access-Control-Allow-Origin", *allow_origin);
     EXPECT_EQ(response.headers, headers);
-    EXPECT_EQ(text_of(response.body), kDocument);
+    ASSERT_TRUE(response.body);
+    EXPECT_EQ(text_of(*response.body), kDocument);
 }
 
 void expect_text(const PdfSchemeResponse& response, std::uint16_t status, std::string_view text) {
@@ -51,7 +52,8 @@ void expect_text(const PdfSchemeResponse& response, std::uint16_t status, std::s
     std::vector<std::pair<std::string, std::string>> headers = {{"Content-Type", "text/plain"},
                                                                  {"Cache-Control", "no-store"}};
     EXPECT_EQ(response.headers, headers);
-    EXPECT_EQ(text_of(response.body), text);
+    ASSERT_TRUE(response.body);
+    EXPECT_EQ(text_of(*response.body), text);
 }
 
 std::string upper(std::string text) {
@@ -62,6 +64,15 @@ std::string upper(std::string text) {
 std::string plain_digits(std::string text) {
     std::erase(text, '-');
     return text;
+}
+
+TEST(PdfScheme, ServesTheStoredBufferItselfNotACopy) {
+    SchemeFixture f;
+    auto stored = f.store.get(f.handle);
+    ASSERT_TRUE(stored.has_value());
+    auto response = serve_pdf_scheme(f.store, f.request("sormavine-pdf://localhost/" + f.hyphenated));
+    expect_pdf(response, std::nullopt);
+    EXPECT_EQ(response.body.get(), stored->get());
 }
 
 TEST(PdfScheme, AddressFormsThatReachTheDocument) {
