@@ -12,10 +12,10 @@ public:
     DesktopFileDialog(DialogParent parent, std::unique_ptr<DialogPresenter> presenter)
         : parent_(std::move(parent)), presenter_(std::move(presenter)) {}
 
-    std::vector<std::string> choose(const FileDialogRequest& request) override {
+    DialogResult<std::vector<std::string>> choose(const FileDialogRequest& request) override {
         // The main thread would wait for itself.
-        if (g_main_context_is_owner(g_main_context_default())) return {};
-        auto answer = std::make_shared<std::promise<std::vector<std::string>>>();
+        if (g_main_context_is_owner(g_main_context_default())) return std::unexpected(DialogUnavailable{});
+        auto answer = std::make_shared<std::promise<DialogResult<std::vector<std::string>>>>();
         auto chosen = answer->get_future();
         auto* job = new Job{shared_from_this(), request, answer};
         // Always through the main loop, even when nobody runs it right now:
@@ -32,14 +32,14 @@ private:
     struct Job {
         std::shared_ptr<DesktopFileDialog> self;
         FileDialogRequest request;
-        std::shared_ptr<std::promise<std::vector<std::string>>> answer;
+        std::shared_ptr<std::promise<DialogResult<std::vector<std::string>>>> answer;
     };
 
     static gboolean show_on_main_thread(gpointer data) {
         std::unique_ptr<Job> job(static_cast<Job*>(data));
         auto answer = job->answer;
         auto answered = std::make_shared<std::once_flag>();
-        auto done = [answer, answered](std::vector<std::string> paths) {
+        auto done = [answer, answered](DialogResult<std::vector<std::string>> paths) {
             std::call_once(*answered, [&] { answer->set_value(std::move(paths)); });
         };
         try {
@@ -47,7 +47,7 @@ private:
             job->self->presenter_->present(job->request, parent, done);
         } catch (...) {
             // The worker must not wait for a dialog that never came up.
-            done({});
+            done(std::unexpected(DialogUnavailable{}));
         }
         return G_SOURCE_REMOVE;
     }

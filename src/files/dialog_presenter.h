@@ -1,7 +1,7 @@
 #pragma once
 // Showing one file dialog on the main thread. A presenter reports the chosen
-// paths exactly once, on the main thread; an empty list means nothing was
-// chosen.
+// paths exactly once, on the main thread; an empty list means the user
+// chose nothing, DialogUnavailable that no dialog could be shown.
 #include <gtk/gtk.h>
 
 #include <functional>
@@ -16,7 +16,7 @@ namespace sormavine {
 
 class DialogPresenter {
 public:
-    using Done = std::function<void(std::vector<std::string>)>;
+    using Done = std::function<void(DialogResult<std::vector<std::string>>)>;
     virtual ~DialogPresenter() = default;
     // `parent` may be null.
     virtual void present(const FileDialogRequest& request, GtkWindow* parent, Done done) = 0;

@@ -2,6 +2,7 @@
 // Native file dialogs as the commands see them: the calling worker blocks
 // until the user has answered, the dialog itself runs on the main thread.
 // Implementations: the desktop one (portal, else GTK) and fakes in tests.
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@ struct FileFilter {
 };
 
 enum class FileDialogKind { OpenSingle, OpenMultiple, Save };
+
+// No dialog could be shown at all, as opposed to the user cancelling one.
+struct DialogUnavailable {};
+
+template <typename T>
+using DialogResult = std::expected<T, DialogUnavailable>;
 
 struct FileDialogRequest {
     FileDialogKind kind = FileDialogKind::OpenSingle;
@@ -30,12 +37,14 @@ public:
 
     // Shows the dialog and waits for the answer. Call it from a worker,
     // holding no lock. The chosen local paths, exactly as the dialog gave
-    // them; none when the user cancelled or no dialog could be shown.
-    virtual std::vector<std::string> choose(const FileDialogRequest& request) = 0;
+    // them (none when the user cancelled), or DialogUnavailable when no
+    // dialog could be shown.
+    virtual DialogResult<std::vector<std::string>> choose(const FileDialogRequest& request) = 0;
 
-    std::optional<std::string> save_file(std::string title, std::string suggested_name, std::vector<FileFilter> filters);
-    std::optional<std::string> open_file(std::string title, std::vector<FileFilter> filters);
-    std::vector<std::string> open_files(std::string title, std::vector<FileFilter> filters);
+    DialogResult<std::optional<std::string>> save_file(std::string title, std::string suggested_name,
+                                                       std::vector<FileFilter> filters);
+    DialogResult<std::optional<std::string>> open_file(std::string title, std::vector<FileFilter> filters);
+    DialogResult<std::vector<std::string>> open_files(std::string title, std::vector<FileFilter> filters);
 };
 
 }  // namespace sormavine

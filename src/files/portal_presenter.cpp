@@ -134,7 +134,14 @@ private:
             call->presenter->fallback_->present(call->request, call->parent.get(), std::move(call->done));
             return;
         }
-        call->done(error ? std::vector<std::string>{} : reply_paths(reply));
+        if (!error) {
+            call->done(reply_paths(reply));
+        } else if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            call->done(std::vector<std::string>{});
+        } else {
+            // The portal answered but could not show its dialog.
+            call->done(std::unexpected(DialogUnavailable{}));
+        }
     }
 
     std::unique_ptr<DialogPresenter> fallback_;

@@ -12,10 +12,14 @@ Result<bool> save_stored_pdf(const PdfStore& store, FileDialog& dialog, const Uu
     auto file_name = store.get_named(handle);
     if (!file_name) return std::unexpected(std::move(file_name.error()));
 
-    auto path = dialog.save_file(kSavePdfTitle, std::move(*file_name), {{kPdfFilterName, {kPdfExtension}}});
+    auto save_failed = CommandError::make(pdf_errors::kSaveFailed, pdf_errors::kSaveFailedMessage);
+    auto chosen = dialog.save_file(kSavePdfTitle, std::move(*file_name), {{kPdfFilterName, {kPdfExtension}}});
+    // A dialog that never opened is a failure the page tells the physician
+    // about; a cancel stays silent.
+    if (!chosen) return std::unexpected(save_failed);
+    auto& path = *chosen;
     if (!path) return false;
 
-    auto save_failed = CommandError::make(pdf_errors::kSaveFailed, pdf_errors::kSaveFailedMessage);
     PdfBytes document = std::move(*bytes);
     return run_blocking<bool>(
         [document, path = std::move(*path), save_failed]() -> Result<bool> {

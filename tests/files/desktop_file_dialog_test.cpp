@@ -35,10 +35,11 @@ private:
 
 // Runs `choose` on a worker while this (main) thread runs the main loop, as
 // in the program; gives up after a few seconds.
-std::optional<std::vector<std::string>> choose_from_worker(FileDialog& dialog, const FileDialogRequest& request) {
+std::optional<DialogResult<std::vector<std::string>>> choose_from_worker(FileDialog& dialog,
+                                                                         const FileDialogRequest& request) {
     struct Outcome {
         std::atomic<bool> done{false};
-        std::vector<std::string> paths;
+        DialogResult<std::vector<std::string>> paths;
     };
     auto outcome = std::make_shared<Outcome>();
     std::thread worker([&dialog, request, outcome] {
@@ -98,7 +99,7 @@ TEST(DesktopFileDialog, PortalSaveAnswersThePathOfTheChosenUri) {
     EXPECT_TRUE(f.fallback->requests.empty());
 }
 
-TEST(DesktopFileDialog, PortalCancelAndFailureChooseNothingWithoutFallback) {
+TEST(DesktopFileDialog, PortalCancelChoosesNothingAndFailureIsUnavailableWithoutFallback) {
     for (std::uint32_t response : {1u, 2u}) {
         SCOPED_TRACE(response);
         PortalFixture f({"/tmp/never.pdf"});
@@ -106,7 +107,12 @@ TEST(DesktopFileDialog, PortalCancelAndFailureChooseNothingWithoutFallback) {
         ASSERT_TRUE(portal.ready());
         auto paths = choose_from_worker(*f.dialog, kSaveRequest);
         ASSERT_TRUE(paths.has_value());
-        EXPECT_TRUE(paths->empty());
+        if (response == 1u) {
+            ASSERT_TRUE(paths->has_value());
+            EXPECT_TRUE((*paths)->empty());
+        } else {
+            EXPECT_FALSE(paths->has_value());
+        }
         EXPECT_EQ(portal.calls().size(), 1u);
         EXPECT_TRUE(f.fallback->requests.empty());
     }

@@ -19,12 +19,14 @@ constexpr const char* kReport = "0d3f7a52-9c1b-4e2a-8b6d-5f4e3c2b1a09";
 
 class FakeFileDialog final : public FileDialog {
 public:
-    std::vector<std::string> choose(const FileDialogRequest& request) override {
+    DialogResult<std::vector<std::string>> choose(const FileDialogRequest& request) override {
         requests.push_back(request);
         if (while_open) while_open();
+        if (unavailable) return std::unexpected(DialogUnavailable{});
         return answer;
     }
     std::vector<std::string> answer;
+    bool unavailable = false;
     std::function<void()> while_open;
     std::vector<FileDialogRequest> requests;
 };
@@ -80,6 +82,14 @@ TEST(SaveReportPdf, CancelWritesNothingAndAnswersFalse) {
     auto outcome = f.save();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->text(), "false");
+    EXPECT_EQ(f.dialog->requests.size(), 1u);
+    EXPECT_TRUE(f.folder.names().empty());
+}
+
+TEST(SaveReportPdf, ADialogThatCannotOpenFailsWithSaveFailed) {
+    SaveFixture f;
+    f.dialog->unavailable = true;
+    expect_error(f.save(), pdf_errors::kSaveFailed, pdf_errors::kSaveFailedMessage);
     EXPECT_EQ(f.dialog->requests.size(), 1u);
     EXPECT_TRUE(f.folder.names().empty());
 }
