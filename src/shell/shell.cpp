@@ -12,6 +12,7 @@
 #include "shell/app_scheme.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_outbox.h"
+#include "shell/page_policy.h"
 #include "commands/reply_once.h"
 
 namespace sormavine {
@@ -109,6 +110,20 @@ private:
     bool ended_ = false;
 };
 
+// The body as GBytes without copying it: the bytes stay owned by the
+// response's buffer, which the GBytes keeps alive.
+template <typename Buffer>
+GBytes* bytes_sharing(std::shared_ptr<Buffer> buffer) {
+    auto* owner = new std::shared_ptr<Buffer>(std::move(buffer));
+    return g_bytes_new_with_free_func((*owner)->data(), (*owner)->size(),
+                                      [](gpointer data) { delete static_cast<std::shared_ptr<Buffer>*>(data); }, owner);
+}
+
+GBytes* body_bytes(SchemeResponse&& response) {
+    if (response.shared_body) return bytes_sharing(std::move(response.shared_body));
+    return bytes_sharing(std::make_shared<const std::string>(std::move(response.body)));
+}
+
 // The window is light whatever the desktop prefers: no dark preference and no
 // dark variant of the theme.
 void force_light_theme() {
@@ -151,6 +166,7 @@ struct Shell::Impl {
         WebKitWebView* view = nullptr;
         GObjectPtr<WebKitUserContentManager> content_manager;
         std::shared_ptr<ViewHandle> handle;
+        std::string page_uri;
     };
     std::vector<std::unique_ptr<WindowEntry>> windows;
     int open_windows = 0;
@@ -163,8 +179,7 @@ struct Shell::Impl {
     }
 
     bool is_app_uri(std::string_view uri) const {
-        if (starts_with(uri, std::string(context.app_origin) + "/")) return true;
-        return !context.dev_server_url.empty() && starts_with(uri, context.dev_server_url);
+        return sormavine::is_app_uri(uri, context.app_origin, context.dev_server_url);
     }
 
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -186,10 +201,11 @@ struct Shell::Impl {
         } catch (...) {
             response = SchemeResponse{500, "text/plain; charset=utf-8", {{"Content-Type", "text/plain; charset=utf-8"}}, "error"};
         }
-        GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+        GBytes* bytes = body_bytes(std::move(response));
+        const gsize size = g_bytes_get_size(bytes);
         auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
         g_bytes_unref(bytes);
-        auto reply = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+        auto reply = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
         webkit_uri_scheme_response_set_status(reply.get(), response.status, nullptr);
         if (!response.content_type.empty()) webkit_uri_scheme_response_set_content_type(reply.get(), response.content_type.c_str());
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -203,12 +219,24 @@ struct Shell::Impl {
         auto* entry = static_cast<WindowEntry*>(data);
         auto responder = std::make_shared<ScriptReply>(reply, jsc_value_get_context(value));
         auto refuse = [&](const std::string& text) { responder->send(CommandReply{false, dump_json(Json(text))}); };
+        // Only the program's own page may call its commands, whatever else
+        // the view might come to show.
+        const char* sender = entry->view ? webkit_web_view_get_uri(entry->view) : nullptr;
+        if (!sender || !entry->impl->is_app_uri(sender)) {
+            refuse("invalid bridge message: not sent by the program's page");
+            return TRUE;
+        }
         if (!jsc_value_is_string(value)) {
             refuse("invalid bridge message: expected JSON text");
             return TRUE;
         }
         GCharPtr text(jsc_value_to_string(value));
-        auto parsed = parse_json(text ? std::string_view(text.get()) : std::string_view());
+        std::string_view message_text = text ? std::string_view(text.get()) : std::string_view();
+        if (message_text.size() > kMaxBridgeMessageBytes) {
+            refuse("invalid bridge message: too large");
+            return TRUE;
+        }
+        auto parsed = parse_json(message_text);
         if (!parsed || !parsed.value->is_object()) {
             refuse("invalid bridge message: " + (parsed ? std::string("expected an object") : parsed.error));
             return TRUE;
@@ -260,6 +288,44 @@ struct Shell::Impl {
     }
 
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+    // A crashed web process leaves a blank view: load the page again (it
+    // restores the session from the keyring as at start-up).
+    static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                          gpointer data) {
+        auto* entry = static_cast<WindowEntry*>(data);
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+        webkit_web_view_load_uri(view, entry->page_uri.c_str());
+    }
+
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                    gpointer) {
+        std::vector<WebKitContextMenuItem*> remove;
+        bool last_was_separator = true;  // no separator at the top
+        WebKitContextMenuItem* trailing_separator = nullptr;
+        for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+            auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+            if (webkit_context_menu_item_is_separator(entry)) {
+                if (last_was_separator) {
+                    remove.push_back(entry);
+                } else {
+                    trailing_separator = entry;
+                    last_was_separator = true;
+                }
+                continue;
+            }
+            if (!keeps_context_menu_action(webkit_context_menu_item_get_stock_action(entry), SORMAVINE_DEV_SERVER != 0)) {
+                remove.push_back(entry);
+                continue;
+            }
+            last_was_separator = false;
+            trailing_separator = nullptr;
+        }
+        if (trailing_separator) remove.push_back(trailing_separator);
+        for (auto* entry : remove) webkit_context_menu_remove(menu, entry);
+        // Nothing left to offer: no menu at all.
+        return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
+    }
 
     static void on_view_close(WebKitWebView*, gpointer data) {
         auto* entry = static_cast<WindowEntry*>(data);
@@ -321,6 +387,8 @@ struct Shell::Impl {
         webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
         g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), entry.get());
         g_signal_connect(view, "create", G_CALLBACK(on_create), entry.get());
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), entry.get());
+        g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), entry.get());
         if (SORMAVINE_AUTOMATION) g_signal_connect(view, "close", G_CALLBACK(on_view_close), entry.get());
 
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -348,9 +416,9 @@ struct Shell::Impl {
         entry->handle->view = view;
         ++open_windows;
 
-        std::string uri = context.dev_server_url.empty() ? context.app_origin + "/" + settings.page
+        entry->page_uri = context.dev_server_url.empty() ? context.app_origin + "/" + settings.page
                                                           : context.dev_server_url + settings.page;
-        webkit_web_view_load_uri(view, uri.c_str());
+        webkit_web_view_load_uri(view, entry->page_uri.c_str());
         if (settings.visible) gtk_widget_show_all(window);
         windows.push_back(std::move(entry));
     }

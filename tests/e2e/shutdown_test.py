@@ -1,5 +1,7 @@
-"""Closing the window while a request is still in flight ends the process at once and cleanly."""
+"""How the process and its page end: closing the window while a request is in flight ends the
+process at once and cleanly; a crashed web process brings the page back."""
 import os
+import signal
 import stat
 import subprocess
 import sys
@@ -58,6 +60,54 @@ class Shutdown(unittest.TestCase):
             service.stop()
             subprocess.run(["secret-tool", "clear", "service", "com.sormavine.desktop", "username", "refresh-token"],
                            check=False)
+
+
+    def test_a_crashed_web_process_loads_the_page_again(self):
+        s = Session(APP)
+        try:
+            self.assertTrue(s.wait_for("return document.readyState === 'complete'"))
+            web_processes = [pid for pid in descendants(s.driver.pid) if process_name(pid) == "WebKitWebProces"]
+            self.assertTrue(web_processes, "no web process found")
+            for pid in web_processes:
+                os.kill(pid, signal.SIGKILL)
+            # The driver ends its session on a crash, so the page is watched
+            # from outside: loading it again starts a new web process.
+            deadline = time.time() + 20
+            reloaded = False
+            while time.time() < deadline and not reloaded:
+                time.sleep(0.2)
+                reloaded = any(process_name(pid) == "WebKitWebProces" and pid not in web_processes
+                               for pid in descendants(s.driver.pid))
+            self.assertTrue(reloaded, "the page did not come back")
+        finally:
+            s.close()
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def descendants(pid):
+    """Every process below `pid`, found through /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, ValueError, IndexError):
+                continue
+            children.setdefault(parent, []).append(int(entry))
+    found, queue = [], [pid]
+    while queue:
+        for child in children.get(queue.pop(), []):
+            found.append(child)
+            queue.append(child)
+    return found
 
 
 if __name__ == "__main__":
