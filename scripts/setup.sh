@@ -24,6 +24,7 @@ APT_PACKAGES=(
   nodejs npm chromium
   # real components for tests
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
+  openbox x11-utils
   python3 procps curl ca-certificates
   # benchmarks and fixtures
   libvips-tools hyperfine imagemagick poppler-utils qpdf

@@ -2,23 +2,26 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 #include "app/identity.h"
 #include "app/placement.h"
 
 namespace sormavine {
 
-Result<void> center_main_window(Shell& shell) {
-    auto main = shell.window(kMainWindowLabel);
-    if (!main || !main->window) return fail("window_missing", "janela principal não foi criada");
-    GtkWindow* window = main->window;
+namespace {
+
+// Shrinks the window to fit its monitor's work area and centres its outer
+// frame there, with the frame the window manager has added so far.
+void place(GtkWindow* window) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-    if (!display) return {};
+    if (!display) return;
     GdkMonitor* monitor = nullptr;
     if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window))) {
         monitor = gdk_display_get_monitor_at_window(display, gdk_window);
     }
     if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor) return {};  // no monitor: leave the window as configured
+    if (!monitor) return;  // no monitor: leave the window as configured
 
     GdkRectangle work{};
     gdk_monitor_get_workarea(monitor, &work);
@@ -38,6 +41,24 @@ Result<void> center_main_window(Shell& shell) {
                                        static_cast<std::uint32_t>(outer_h));
     gtk_window_resize(window, static_cast<int>(placement.inner_width), static_cast<int>(placement.inner_height));
     gtk_window_move(window, placement.x, placement.y);
+}
+
+// A window manager adds its frame when it maps the window: only then is the
+// outer size known, so the window is placed once more at that point.
+gboolean place_when_framed(GtkWidget* widget, GdkEvent*, gpointer) {
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(&place_when_framed), nullptr);
+    place(GTK_WINDOW(widget));
+    return FALSE;
+}
+
+}  // namespace
+
+Result<void> center_main_window(Shell& shell) {
+    auto main = shell.window(kMainWindowLabel);
+    if (!main || !main->window) return fail("window_missing", "janela principal não foi criada");
+    place(main->window);
+    // Set up before the main loop runs, so the window's map event is still to come.
+    g_signal_connect(main->window, "map-event", G_CALLBACK(place_when_framed), nullptr);
     return {};
 }
 

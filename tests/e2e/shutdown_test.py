@@ -80,7 +80,15 @@ class Shutdown(unittest.TestCase):
                                for pid in descendants(s.driver.pid))
             self.assertTrue(reloaded, "the page did not come back")
         finally:
+            program = [pid for pid in descendants(s.driver.pid) if process_name(pid) == "sormavine-deskt"]
             s.close()
+            # The driver dropped its session at the crash and may leave the
+            # program running; no window of it may stay for the next test.
+            for pid in program:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
 
 
 def process_name(pid):
