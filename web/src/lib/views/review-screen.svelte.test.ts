@@ -1,0 +1,269 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { buildDraft, placeholderPatient, type GenerateReportInput, type ReportDraft } from "../review/draft";
+import type { ReviewServices } from "../review/controller";
+import type { ReportPdfHandle } from "../shapes/issued-reports";
+import type { Issue, ValidationResult } from "../shapes/validation";
+import { ISSUE } from "../testing/fixtures";
+import { MARIA, testSchema } from "../testing/review-fixtures";
+import { emissionOutcome, finalReviewRows, firstIssueFocus, gestationalAgeText, reviewElementId, screenView, TEXTS } from "./review-screen";
+import { cpfError, ReviewScreen } from "./review-screen.svelte";
+
+const schema = testSchema();
+const issue = (keys: string[], extra: Partial<Issue> = {}): Issue => ({ ...(ISSUE as Issue), target: { route: "review", field_keys: keys }, ...extra });
+const HANDLE: ReportPdfHandle = {
+  handle: "0b6f2c2e-5a86-4c55-9d1f-0d5b3c1f6a01",
+  url: "sormavine-pdf://localhost/0b6f2c2e-5a86-4c55-9d1f-0d5b3c1f6a01",
+  reportId: "7d0c4b8e-2f55-4a39-8f0e-6a1b2c3d4e5f",
+  fileName: "laudo-7d0c4b8e.pdf",
+  chargedCents: 500,
+  balanceCents: 1500,
+};
+
+describe("reviewElementId", () => {
+  it.each([
+    ["conclusion_override", "technical-conclusion"],
+    ["technical.route", "technical-route"],
+    ["patient_cpf_extracted", "patient-cpf-extracted"],
+    ["technical.indication_text", "technical-indication-text"],
+    ["physician_findings", "physician-findings"],
+  ])("%s is %s", (key, id) => expect(reviewElementId(key)).toBe(id));
+});
+
+describe("firstIssueFocus", () => {
+  const form = new Set(["bpd", "ga_weeks_extracted"]);
+  it.each([
+    ["no issues", [], null],
+    ["days count as weeks", [issue(["ga_days_extracted"])], { kind: "field", key: "ga_weeks_extracted" }],
+    ["warnings and other routes are skipped", [issue(["bpd"], { severity: "warning" }), issue(["bpd"], { target: { route: "clinic", field_keys: ["bpd"] } }), issue(["technical.route"])], { kind: "focusable", key: "technical.route" }],
+    ["keys of no kind are skipped", [issue(["unknown", "references.efw"])], { kind: "reference", key: "references.efw" }],
+    ["the first key acted on wins", [issue(["bpd", "conclusion_override"])], { kind: "field", key: "bpd" }],
+  ])("%s", (_, issues, expected) => expect(firstIssueFocus(issues as Issue[], form)).toEqual(expected));
+});
+
+describe("screenView", () => {
+  const base = { hasSnapshot: true, editorMode: true, rectification: false, clinicChosen: false, hasPdf: true, finalReviewOpen: true };
+  it.each([
+    [{ hasSnapshot: false }, "nothing"],
+    [{}, "clinic"],
+    [{ rectification: true }, "pdf"],
+    [{ clinicChosen: true }, "pdf"],
+    [{ clinicChosen: true, hasPdf: false }, "final"],
+    [{ editorMode: false, hasPdf: false }, "final"],
+    [{ editorMode: false, hasPdf: false, finalReviewOpen: false }, "form"],
+  ])("%j shows %s", (change, view) => expect(screenView({ ...base, ...change })).toBe(view));
+});
+
+describe("emissionOutcome", () => {
+  const err = (code: string, extra: Record<string, unknown> = {}) => ({ code, message: `msg ${code}`, ...extra });
+  it.each([
+    ["emission_conflict", err("emission_conflict"), { controller: "conflict", screenNotice: "msg emission_conflict", creditsNotice: null, lockEmission: false }],
+    ["missing fields with issues", err("missing_required_fields", { issues: [issue(["bpd"])] }), { controller: "rejected", screenNotice: "msg missing_required_fields" }],
+    ["missing fields without valid issues", err("missing_required_fields", { issues: [{ field: 1 }] }), { controller: "rejected", issues: [], screenNotice: TEXTS.incompatibleRefusal }],
+    ["bad_request", err("bad_request"), { controller: "rejected", issues: [], screenNotice: "msg bad_request" }],
+    ["insufficient_credits", err("insufficient_credits"), { controller: "failed", creditsNotice: "msg insufficient_credits", screenNotice: "kept" }],
+    ["issued but unavailable", err("report_issued_but_unavailable"), { controller: "failed", screenNotice: "msg report_issued_but_unavailable", persistentNotice: "msg report_issued_but_unavailable", lockEmission: true }],
+    ["network_error", err("network_error"), { controller: "failed", screenNotice: "msg network_error", persistentNotice: "kept" }],
+    ["not a command error", new Error("x"), { controller: "failed", screenNotice: "Não foi possível concluir esta ação." }],
+  ])("%s", (_, error, expected) => expect(emissionOutcome(error, "kept")).toMatchObject(expected));
+
+  it("hands the matching issues over", () => {
+    expect(emissionOutcome(err("missing_required_fields", { issues: [issue(["bpd"])] }), null).issues).toHaveLength(1);
+  });
+});
+
+describe("final review rows", () => {
+  it.each([
+    [{ ga_weeks_extracted: 12 }, "—"],
+    [{ ga_weeks_extracted: 1, ga_days_extracted: 1 }, "1 semana e 1 dia"],
+    [{ ga_weeks_extracted: 20, ga_days_extracted: 0 }, "20 semanas e 0 dias"],
+    [{ ga_weeks_extracted: 20.5, ga_days_extracted: 2 }, "—"],
+  ])("%j gives %s", (values, text) => expect(gestationalAgeText(values)).toBe(text));
+
+  it("lists the patient, exam, date and the rectification's version", () => {
+    const snapshot = {
+      patient: { ...MARIA, cpf: "52998224725" },
+      extracted: { exam_date_iso_extracted: "2026-12-17" },
+      derivedValues: [],
+      rectificationKind: "correcao" as const,
+    };
+    expect(finalReviewRows(snapshot, { title: "Abdome total", editorMode: true, rectification: true })).toEqual([
+      ["Paciente", MARIA.full_name],
+      ["CPF", "529.982.247-25"],
+      ["Exame", "Abdome total"],
+      ["Data", "17/12/2026"],
+      ["Verificação", "Concluída no servidor"],
+      ["Versão documental", "Correção"],
+    ]);
+  });
+});
+
+it.each([
+  ["", null],
+  ["123.456", "Complete os 11 dígitos do CPF."],
+  ["111.111.111-11", "CPF inválido."],
+  ["529.982.247-25", null],
+])("cpfError(%j) is %s", (text, error) => expect(cpfError(text)).toBe(error));
+
+// ---- the check and the emission with a real controller ----
+
+type Run = { screen: ReviewScreen; generated: GenerateReportInput[]; balances: (number | null)[]; focused: string[] };
+
+function open(seed: ReportDraft, generate: (input: GenerateReportInput) => Promise<ReportPdfHandle>, validation: () => ValidationResult = () => ({ ready: true, issues: [] })): Run {
+  const generated: GenerateReportInput[] = [];
+  const balances: (number | null)[] = [];
+  const focused: string[] = [];
+  let ids = 0;
+  const services: ReviewServices = {
+    recalculate: async () => ({ context: {}, fmf: { ga_display: "x" }, calculation_status: { code: "ready" } }),
+    validate: async () => validation(),
+    resolvePatient: async (input) => ({ patient: { ...MARIA, full_name: input.fullName, birthdate: input.birthdateIso, cpf: null }, extraction_proof: null }),
+  };
+  const screen = new ReviewScreen({
+    seed,
+    schema,
+    services,
+    generate: (input) => {
+      generated.push(input);
+      return generate(input);
+    },
+    nextEmissionID: () => `id-${++ids}`,
+    onbalance: (cents) => balances.push(cents),
+    onreference: async () => {},
+    onattachments: () => {},
+    ui: { tick: async () => {}, frame: async () => {}, focus: (id) => (focused.push(id), true) },
+  });
+  return { screen, generated, balances, focused };
+}
+
+async function started(run: Run) {
+  run.screen.controller.bootstrapIfNeeded();
+  await vi.advanceTimersByTimeAsync(600);
+  return run;
+}
+
+const editorDraft = (patient = MARIA) => {
+  const draft = buildDraft(schema, "abdome", patient, {}, null, null);
+  draft.context = { ...draft.context, document_body: "Fígado: normal" };
+  return draft;
+};
+const structuredDraft = () => buildDraft(schema, "abdome", MARIA, {}, null, null);
+const failing = (code: string, extra: Record<string, unknown> = {}) => async () => Promise.reject({ code, message: `msg ${code}`, ...extra });
+
+describe("the check and the emission", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("editor mode with a known patient checks and emits at once, then shows the PDF", async () => {
+    const run = await started(open(editorDraft(), async () => HANDLE));
+    run.screen.chooseClinic("c1");
+    await run.screen.startReviewCheck();
+    expect(run.screen.identityOpen).toBe(false);
+    expect(run.generated).toHaveLength(1);
+    expect(run.generated[0]).toMatchObject({ emission_id: "id-1", conclusion_override: "Fígado: normal", supersedes_report_id: null, rectification: null });
+    expect(run.screen.view).toBe("pdf");
+    expect(run.balances).toEqual([1500]);
+  });
+
+  it("editor mode with a placeholder patient opens the identity step first", async () => {
+    const run = await started(open(editorDraft(placeholderPatient()), async () => HANDLE));
+    run.screen.chooseClinic("c1");
+    await run.screen.startReviewCheck();
+    expect(run.screen.identityOpen).toBe(true);
+    expect(run.focused).toEqual(["patient-name-extracted"]);
+    expect(run.generated).toHaveLength(0);
+    await run.screen.startReviewCheck();
+    expect(run.screen.snapshot?.localInputErrors).toMatchObject({ patient_name_extracted: "Informe o nome da paciente." });
+    expect(run.focused.at(-1)).toBe("patient-name-extracted");
+  });
+
+  it("insufficient credits keeps the final review and the emission id; a conflict and a new check draw a new one", async () => {
+    let answer = failing("insufficient_credits");
+    const run = await started(open(structuredDraft(), (input) => answer(input)));
+    await run.screen.startReviewCheck();
+    expect(run.focused).toEqual(["final-review-title"]);
+    await run.screen.emitReport();
+    expect(run.screen.view).toBe("final");
+    expect(run.screen.creditsNotice).toBe("msg insufficient_credits");
+    await run.screen.emitReport();
+    expect(run.generated.map((input) => input.emission_id)).toEqual(["id-1", "id-1"]);
+    expect(run.screen.creditsNotice).toBe("msg insufficient_credits");
+
+    answer = failing("emission_conflict");
+    await run.screen.emitReport();
+    expect(run.screen.view).toBe("form");
+    expect(run.screen.screenNotice).toBe("msg emission_conflict");
+    answer = async () => HANDLE;
+    await run.screen.startReviewCheck();
+    await run.screen.emitReport();
+    expect(run.generated.map((input) => input.emission_id)).toEqual(["id-1", "id-1", "id-1", "id-4"]);
+    expect(run.balances).toEqual([null, null, null, 1500]);
+  });
+
+  it("a second press while the first emission runs does nothing", async () => {
+    let release!: (handle: ReportPdfHandle) => void;
+    const run = await started(open(structuredDraft(), () => new Promise((done) => (release = done))));
+    await run.screen.startReviewCheck();
+    const first = run.screen.emitReport();
+    await run.screen.emitReport();
+    expect(run.generated).toHaveLength(1);
+    release(HANDLE);
+    await first;
+    expect(run.screen.pdf).toEqual(HANDLE);
+  });
+
+  it("missing fields go back to the form and focus the first field; an incompatible answer only tells so", async () => {
+    const run = await started(open(structuredDraft(), failing("missing_required_fields", { issues: [issue(["figado"])] })));
+    await run.screen.startReviewCheck();
+    await run.screen.emitReport();
+    expect(run.screen.view).toBe("form");
+    expect(run.screen.snapshot?.issues).toHaveLength(1);
+    expect(run.screen.revealedKeys).toEqual(["figado"]);
+    expect(run.focused.at(-1)).toBe("figado");
+
+    const other = await started(open(structuredDraft(), failing("missing_required_fields", { issues: "nope" })));
+    await other.screen.startReviewCheck();
+    await other.screen.emitReport();
+    expect(other.screen.screenNotice).toBe(TEXTS.incompatibleRefusal);
+    expect(other.screen.snapshot?.issues).toEqual([]);
+  });
+
+  it("an issued but undelivered report locks the emission and its notice survives checks until dismissed", async () => {
+    const run = await started(open(structuredDraft(), failing("report_issued_but_unavailable")));
+    await run.screen.startReviewCheck();
+    await run.screen.emitReport();
+    expect(run.screen.view).toBe("final");
+    expect(run.screen.emitDisabled).toBe(true);
+    run.screen.returnToForm();
+    run.screen.editClinical("figado", "normal");
+    await vi.advanceTimersByTimeAsync(600);
+    await run.screen.startReviewCheck();
+    expect(run.screen.screenNotice).toBe("msg report_issued_but_unavailable");
+    await run.screen.emitReport();
+    expect(run.generated).toHaveLength(1);
+    run.screen.dismissNotice();
+    expect([run.screen.screenNotice, run.screen.persistentNotice]).toEqual([null, null]);
+  });
+
+  it("an expired validation tells the physician to check again", async () => {
+    const run = await started(open(structuredDraft(), async () => HANDLE));
+    await run.screen.emitReport();
+    expect(run.screen.screenNotice).toBe(TEXTS.validationExpired);
+    expect(run.generated).toHaveLength(0);
+  });
+
+  it("a check that is not ready focuses the first issue; an ambiguous patient marks the CPF", async () => {
+    const run = await started(open(structuredDraft(), async () => HANDLE, () => ({ ready: false, issues: [issue(["technical.route"])] })));
+    await run.screen.startReviewCheck();
+    expect(run.focused.at(-1)).toBe("technical-route");
+
+    const ambiguous = open(buildDraft(schema, "abdome", placeholderPatient(), {}, null, null), async () => HANDLE);
+    await started(ambiguous);
+    ambiguous.screen.editClinical("patient_name_extracted", "Ana");
+    ambiguous.screen.editClinical("patient_birthdate_iso_extracted", "1990-01-02");
+    await vi.advanceTimersByTimeAsync(600);
+    ambiguous.screen.controller.services.resolvePatient = async () => Promise.reject({ code: "patient_identity_ambiguous", message: "Informe o CPF." });
+    await ambiguous.screen.startReviewCheck();
+    expect(ambiguous.screen.snapshot?.localInputErrors.patient_cpf_extracted).toBe("Informe o CPF.");
+    expect(ambiguous.focused.at(-1)).toBe("patient-cpf-extracted");
+  });
+});

@@ -1,0 +1,373 @@
+// The review screen's state and its two long operations, the check and the
+// emission. The component renders this state and forwards the physician's
+// actions; focus and the next render reach in through `ReviewScreenUi`, so the
+// whole flow runs in Node tests with a real controller.
+import { commandErrorMessage, isCommandError } from "../commands/errors";
+import { isValidCpf } from "../formats";
+import { ReviewController, type ReviewServices, type ReviewSnapshot } from "../review/controller";
+import { buildGenerateReportInput, isPlaceholderPatient, type GenerateReportInput, type RectificationKind, type ReportDraft } from "../review/draft";
+import { isCalculationCurrent } from "../review/lifecycle";
+import { deepCopy, isJsonObject, trimmedText, type JsonObject } from "../review/values";
+import type { ReportPdfHandle } from "../shapes/issued-reports";
+import type { SchemaContract } from "../shapes/report-schema";
+import type { Issue } from "../shapes/validation";
+import type { StagedFileView } from "../shapes/exam-files";
+import { emissionOutcome, firstIssueFocus, isFocusableKey, reviewElementId, screenView, TEXTS } from "./review-screen";
+
+export type ReviewScreenUi = {
+  /** Resolves after the next render. */
+  tick(): Promise<void>;
+  /** Resolves on the next animation frame. */
+  frame(): Promise<void>;
+  /** Scrolls the element with this id to the centre and focuses it; false when there is none. */
+  focus(id: string): boolean;
+};
+
+export type ReviewScreenOptions = {
+  seed: ReportDraft;
+  schema: SchemaContract;
+  services: ReviewServices & { generate?: (input: GenerateReportInput) => Promise<ReportPdfHandle> };
+  generate: (input: GenerateReportInput) => Promise<ReportPdfHandle>;
+  nextEmissionID: () => string;
+  onbalance: (balanceCents: number | null) => void;
+  onreference: (key: string, value: string) => Promise<void>;
+  onattachments: (files: StagedFileView[]) => void;
+  ui: ReviewScreenUi;
+};
+
+export const IDENTITY_TEXTS = {
+  cpfIncomplete: "Complete os 11 dígitos do CPF.",
+  cpfInvalid: "CPF inválido.",
+} as const;
+
+/** The local error of a CPF text, by its digits; null when it has none or is valid. */
+export function cpfError(text: string): string | null {
+  const digits = text.replace(/\D/g, "");
+  if (digits === "") return null;
+  if (isValidCpf(digits)) return null;
+  return digits.length < 11 ? IDENTITY_TEXTS.cpfIncomplete : IDENTITY_TEXTS.cpfInvalid;
+}
+
+export class ReviewScreen {
+  readonly controller: ReviewController;
+  readonly seed: ReportDraft;
+  readonly schema: SchemaContract;
+  readonly editorMode: boolean;
+  readonly rectification: boolean;
+
+  snapshot = $state.raw<ReviewSnapshot | null>(null);
+  clinicChosen = $state(false);
+  identityOpen = $state(false);
+  revealedKeys = $state<string[]>([]);
+  removableKeys = $state<string[]>([]);
+  referencesOpen = $state(false);
+  pendingReferenceKey = $state<string | null>(null);
+  screenNotice = $state<string | null>(null);
+  persistentNotice = $state<string | null>(null);
+  creditsNotice = $state<string | null>(null);
+  generating = $state(false);
+  dictating = $state(false);
+  pdf = $state.raw<ReportPdfHandle | null>(null);
+  /** Set once a report was issued but not delivered: this draft must never be emitted again. */
+  emissionLocked = $state(false);
+  cpfText = $state("");
+
+  #options: ReviewScreenOptions;
+  #activationFocus = 0;
+
+  constructor(options: ReviewScreenOptions) {
+    this.#options = options;
+    this.seed = options.seed;
+    this.schema = options.schema;
+    this.rectification = options.seed.rectification !== null;
+    this.controller = new ReviewController({
+      seed: options.seed,
+      services: options.services,
+      changed: (snapshot) => (this.snapshot = snapshot),
+    });
+    this.editorMode = this.controller.isEditorMode;
+    const cpf = options.seed.extracted.patient_cpf_extracted;
+    this.cpfText = typeof cpf === "string" ? cpf : "";
+  }
+
+  get view() {
+    return screenView({
+      hasSnapshot: this.snapshot !== null,
+      editorMode: this.editorMode,
+      rectification: this.rectification,
+      clinicChosen: this.clinicChosen,
+      hasPdf: this.pdf !== null,
+      finalReviewOpen: this.snapshot?.finalReviewOpen ?? false,
+    });
+  }
+
+  get report() {
+    return this.schema.reports.find((report) => report.report_kind === this.seed.reportKind)!;
+  }
+
+  get formFieldKeys(): Set<string> {
+    const groups = new Map(this.schema.groups.map((group) => [group.id, group]));
+    return new Set(this.report.group_ids.flatMap((id) => groups.get(id)?.field_keys ?? []));
+  }
+
+  get calculationsCurrent(): boolean {
+    return this.snapshot !== null && isCalculationCurrent(this.snapshot.lifecycle);
+  }
+
+  get checkDisabled(): boolean {
+    const s = this.snapshot;
+    if (s === null || s.validating || this.generating || this.dictating) return true;
+    if (this.editorMode && (!this.calculationsCurrent || trimmedText(s.conclusionOverride) === null)) return true;
+    return false;
+  }
+
+  dispose(): void {
+    this.controller.dispose();
+  }
+
+  // ---- focus ----
+
+  /** Focuses the screen's title once the screen became active, unless the physician is already somewhere. */
+  async focusOnActivation(hasFocus: () => boolean): Promise<void> {
+    const ticket = ++this.#activationFocus;
+    await this.#options.ui.tick();
+    if (ticket !== this.#activationFocus || hasFocus()) return;
+    if (!this.#options.ui.focus("screen-title")) this.#options.ui.focus("review-content");
+  }
+
+  async focusKey(key: string): Promise<void> {
+    const { ui } = this.#options;
+    if (isFocusableKey(key)) {
+      if (this.editorMode && key.startsWith("patient_")) this.identityOpen = true;
+      await ui.tick();
+      await ui.frame();
+      ui.focus(reviewElementId(key));
+      return;
+    }
+    await this.revealField(key);
+  }
+
+  async revealField(key: string): Promise<void> {
+    if (!this.revealedKeys.includes(key)) this.revealedKeys = [...this.revealedKeys, key];
+    await this.#options.ui.tick();
+    this.#options.ui.focus(key);
+  }
+
+  async focusFirstReviewIssue(issues: readonly Issue[]): Promise<void> {
+    const target = firstIssueFocus(issues, this.formFieldKeys);
+    if (target === null) return;
+    if (target.kind === "reference") {
+      this.pendingReferenceKey = target.key;
+      this.referencesOpen = true;
+      return;
+    }
+    await this.focusKey(target.key);
+  }
+
+  // ---- edits ----
+
+  editClinical(key: string, value: unknown): void {
+    this.creditsNotice = null;
+    this.controller.editClinical(key, value);
+  }
+
+  editConclusion(text: string): void {
+    this.creditsNotice = null;
+    this.controller.editConclusion(text);
+  }
+
+  editTechnical(technique: JsonObject): void {
+    this.creditsNotice = null;
+    this.controller.editTechnical(technique);
+  }
+
+  /** Sets or removes one technique member; null, blank texts and empty lists remove it. */
+  patchTechnical(key: string, value: unknown): void {
+    const technique: JsonObject = isJsonObject(this.snapshot?.context.technical) ? deepCopy(this.snapshot.context.technical) : {};
+    const empty = value === null || value === undefined || (typeof value === "string" && value.trim() === "") || (Array.isArray(value) && value.length === 0);
+    if (empty) delete technique[key];
+    else technique[key] = value as JsonObject[string];
+    this.editTechnical(technique);
+  }
+
+  async editReference(key: string, value: string): Promise<void> {
+    this.creditsNotice = null;
+    this.controller.editReference(key, value);
+    try {
+      await this.#options.onreference(key, value);
+    } catch (error) {
+      this.screenNotice = commandErrorMessage(error);
+    }
+  }
+
+  setLocalInputError(key: string, message: string | null): void {
+    this.controller.setLocalInputError(key, message);
+  }
+
+  setRectificationKind(value: string): void {
+    if (value !== "adendo" && value !== "correcao" && value !== "retratacao") return;
+    this.screenNotice = null;
+    this.controller.setRectificationKind(value as RectificationKind);
+  }
+
+  chooseClinic(id: string): void {
+    this.controller.selectClinic(id);
+    this.clinicChosen = true;
+  }
+
+  setDictating(active: boolean): void {
+    this.dictating = active;
+    this.controller.isDictatingConclusion = active;
+  }
+
+  dismissNotice(): void {
+    this.screenNotice = null;
+    this.persistentNotice = null;
+  }
+
+  returnToForm(): void {
+    this.controller.returnToForm();
+  }
+
+  /** "Voltar": closes the identity step, or leaves the review. */
+  back(onback: () => void): void {
+    if (this.dictating) return;
+    if (this.identityOpen) this.identityOpen = false;
+    else onback();
+  }
+
+  /** The scan operation: true when a re-reading merged new attachments. */
+  async scan(): Promise<boolean> {
+    const files = await this.controller.appendMeasurements(this.schema);
+    if (files === null) return false;
+    this.#options.onattachments(files);
+    return true;
+  }
+
+  // ---- the check ----
+
+  async startReviewCheck(): Promise<void> {
+    this.#activationFocus += 1;
+    this.screenNotice = this.persistentNotice;
+    const s = this.snapshot;
+    if (s === null || this.dictating) return;
+    const { ui } = this.#options;
+
+    if (this.editorMode && !this.identityOpen) {
+      const needsIdentity =
+        this.rectification ||
+        ["patient_name_extracted", "patient_birthdate_iso_extracted"].some(
+          (key) => trimmedText(s.extracted[key]) === null || Object.hasOwn(s.localInputErrors, key),
+        );
+      if (needsIdentity) {
+        this.identityOpen = true;
+        await ui.tick();
+        ui.focus("patient-name-extracted");
+        return;
+      }
+    }
+    if (s.readingAdditional) {
+      this.screenNotice = TEXTS.waitForScan;
+      return;
+    }
+    if (!this.rectification && isPlaceholderPatient(this.seed.patient)) {
+      const c = this.controller;
+      c.setLocalInputError("patient_name_extracted", trimmedText(s.extracted.patient_name_extracted) === null ? "Informe o nome da paciente." : null);
+      c.setLocalInputError(
+        "patient_birthdate_iso_extracted",
+        trimmedText(s.extracted.patient_birthdate_iso_extracted) === null ? "Informe a data de nascimento." : null,
+      );
+      c.setLocalInputError("patient_cpf_extracted", cpfError(this.cpfText));
+    }
+    const firstError = Object.keys(this.controller.current().localInputErrors)[0];
+    if (firstError !== undefined) {
+      await this.focusKey(firstError);
+      return;
+    }
+    if (this.rectification && this.controller.current().rectificationKind === null) {
+      await ui.tick();
+      ui.focus("rectification-kind");
+      return;
+    }
+    try {
+      await this.controller.validateForReview();
+      const now = this.controller.current();
+      if (now.finalReviewOpen) {
+        if (this.editorMode) await this.emitReport();
+        else {
+          await ui.tick();
+          ui.focus("final-review-title");
+        }
+        return;
+      }
+      const localError = Object.keys(now.localInputErrors)[0];
+      if (localError !== undefined) await this.focusKey(localError);
+      else if (!isCalculationCurrent(now.lifecycle) && now.lifecycle.calculation !== "failed") this.screenNotice = TEXTS.resultsUpdating;
+      else await this.focusFirstReviewIssue(now.issues);
+    } catch (error) {
+      if (isCommandError(error) && error.code === "patient_identity_ambiguous") {
+        this.controller.setLocalInputError("patient_cpf_extracted", error.message);
+        this.screenNotice = this.persistentNotice;
+        await this.focusKey("patient_cpf_extracted");
+      } else {
+        this.screenNotice = commandErrorMessage(error);
+      }
+    }
+  }
+
+  // ---- the emission ----
+
+  get emitDisabled(): boolean {
+    return this.generating || this.emissionLocked;
+  }
+
+  async emitReport(): Promise<void> {
+    if (this.snapshot === null || this.generating || this.dictating || this.emissionLocked) return;
+    this.screenNotice = this.persistentNotice;
+    this.creditsNotice = null;
+    const id = this.controller.requestEmission(this.#options.nextEmissionID());
+    if (id === null) {
+      this.screenNotice = TEXTS.validationExpired;
+      return;
+    }
+    this.generating = true;
+    try {
+      const s = this.controller.current();
+      const input = buildGenerateReportInput(
+        this.seed,
+        s.context,
+        s.extracted,
+        id,
+        s.conclusionOverride,
+        s.rectificationKind,
+        s.extractedOriginal,
+        s.extractionProof,
+        s.selectedClinicID,
+      );
+      let handle: ReportPdfHandle;
+      try {
+        handle = await (this.#options.services.generate ?? this.#options.generate)(input);
+      } catch (error) {
+        await this.#refused(error);
+        this.#options.onbalance(null);
+        return;
+      }
+      this.pdf = handle;
+      this.#options.onbalance(handle.balanceCents ?? null);
+    } finally {
+      this.generating = false;
+    }
+  }
+
+  async #refused(error: unknown): Promise<void> {
+    const outcome = emissionOutcome(error, this.persistentNotice);
+    if (outcome.controller === "conflict") this.controller.emissionConflict();
+    else if (outcome.controller === "rejected") this.controller.emissionRejected(outcome.issues);
+    else this.controller.emissionFailed();
+    this.persistentNotice = outcome.persistentNotice;
+    this.screenNotice = outcome.screenNotice === "" ? null : outcome.screenNotice;
+    this.creditsNotice = outcome.creditsNotice;
+    if (outcome.lockEmission) this.emissionLocked = true;
+    if (outcome.issues.length > 0) await this.focusFirstReviewIssue(outcome.issues);
+  }
+}

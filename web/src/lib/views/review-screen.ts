@@ -1,0 +1,128 @@
+// The review screen's rules that need no component: which view shows, where
+// an issue's key leads, what each emission refusal does, and the final
+// review's rows.
+import { commandErrorMessage, isCommandError, missingFieldIssues } from "../commands/errors";
+import { formatCpf, formatIsoDate } from "../formats";
+import { rectificationLabel } from "../review/draft";
+import type { ReviewSnapshot } from "../review/controller";
+import { applyDerivedValues, hasValue } from "../review/values";
+import type { Issue } from "../shapes/validation";
+
+export const TEXTS = {
+  resultsUpdating: "Os resultados ainda estão sendo atualizados. Tente novamente em instantes.",
+  waitForScan: "Aguarde o escaneamento antes de conferir o laudo.",
+  validationExpired: "A conferência desta revisão não está mais vigente. Volte e confira novamente.",
+  incompatibleRefusal: "O servidor recusou a emissão com uma resposta incompatível. Confira os dados novamente.",
+  recalculationFailed: "Não foi possível atualizar os resultados no servidor.",
+} as const;
+
+const FOCUSABLE = new Set(["conclusion_override", "physician_findings", "patient_name_extracted", "patient_cpf_extracted", "patient_birthdate_iso_extracted"]);
+
+export function isFocusableKey(key: string): boolean {
+  return key.startsWith("technical.") || FOCUSABLE.has(key);
+}
+
+export function isReferenceKey(key: string): boolean {
+  return key.startsWith("references.");
+}
+
+/** The element id of a focusable key. */
+export function reviewElementId(key: string): string {
+  return key === "conclusion_override" ? "technical-conclusion" : key.replace(/[._]/g, "-");
+}
+
+export type ScreenView = "nothing" | "clinic" | "pdf" | "final" | "form";
+
+export function screenView(state: {
+  hasSnapshot: boolean;
+  editorMode: boolean;
+  rectification: boolean;
+  clinicChosen: boolean;
+  hasPdf: boolean;
+  finalReviewOpen: boolean;
+}): ScreenView {
+  if (!state.hasSnapshot) return "nothing";
+  if (state.editorMode && !state.rectification && !state.clinicChosen) return "clinic";
+  if (state.hasPdf) return "pdf";
+  if (state.finalReviewOpen) return "final";
+  return "form";
+}
+
+/** What the walk over a list of issues acts on first. */
+export type IssueFocus = { kind: "field"; key: string } | { kind: "focusable"; key: string } | { kind: "reference"; key: string } | null;
+
+export function firstIssueFocus(issues: readonly Issue[], formFieldKeys: ReadonlySet<string>): IssueFocus {
+  for (const issue of issues) {
+    if (issue.severity !== "error" || issue.target.route !== "review") continue;
+    for (const raw of issue.target.field_keys) {
+      const key = raw === "ga_days_extracted" ? "ga_weeks_extracted" : raw;
+      if (formFieldKeys.has(key)) return { kind: "field", key };
+      if (isFocusableKey(key)) return { kind: "focusable", key };
+      if (isReferenceKey(key)) return { kind: "reference", key };
+    }
+  }
+  return null;
+}
+
+/** What the screen does with one emission refusal. */
+export type EmissionOutcome = {
+  controller: "conflict" | "rejected" | "failed";
+  /** The issues handed to `emissionRejected` and then focused. */
+  issues: Issue[];
+  screenNotice: string;
+  creditsNotice: string | null;
+  /** The text also kept as the notice that survives later checks. */
+  persistentNotice: string | null;
+  /** The report was issued but not delivered: another emission could charge twice. */
+  lockEmission: boolean;
+};
+
+export function emissionOutcome(error: unknown, persistentNotice: string | null): EmissionOutcome {
+  const message = commandErrorMessage(error);
+  const code = isCommandError(error) ? error.code : null;
+  const base = { issues: [] as Issue[], creditsNotice: null, persistentNotice, lockEmission: false };
+  switch (code) {
+    case "emission_conflict":
+      return { ...base, controller: "conflict", screenNotice: message };
+    case "missing_required_fields": {
+      const issues = missingFieldIssues(error);
+      return issues
+        ? { ...base, controller: "rejected", issues, screenNotice: message }
+        : { ...base, controller: "rejected", screenNotice: TEXTS.incompatibleRefusal };
+    }
+    case "bad_request":
+      return { ...base, controller: "rejected", screenNotice: message };
+    case "insufficient_credits":
+      return { ...base, controller: "failed", creditsNotice: message, screenNotice: persistentNotice ?? "" };
+    case "report_issued_but_unavailable":
+      return { ...base, controller: "failed", screenNotice: message, persistentNotice: message, lockEmission: true };
+    default:
+      return { ...base, controller: "failed", screenNotice: message };
+  }
+}
+
+function plural(count: number, one: string, many: string): string {
+  return `${count} ${count === 1 ? one : many}`;
+}
+
+export function gestationalAgeText(values: Record<string, unknown>): string {
+  const weeks = values.ga_weeks_extracted;
+  const days = values.ga_days_extracted;
+  if (!Number.isInteger(weeks) || !Number.isInteger(days)) return "—";
+  return `${plural(weeks as number, "semana", "semanas")} e ${plural(days as number, "dia", "dias")}`;
+}
+
+export function finalReviewRows(
+  snapshot: Pick<ReviewSnapshot, "patient" | "extracted" | "derivedValues" | "rectificationKind">,
+  options: { title: string; editorMode: boolean; rectification: boolean },
+): [string, string][] {
+  const displayed = applyDerivedValues(snapshot.extracted, snapshot.derivedValues);
+  const rows: [string, string][] = [["Paciente", snapshot.patient.full_name]];
+  if (hasValue(snapshot.patient.cpf)) rows.push(["CPF", formatCpf(snapshot.patient.cpf)]);
+  rows.push(["Exame", options.title]);
+  rows.push(["Data", formatIsoDate(displayed.exam_date_iso_extracted)]);
+  if (!options.editorMode) rows.push(["Idade gestacional (IG)", gestationalAgeText(snapshot.extracted)]);
+  rows.push(["Verificação", "Concluída no servidor"]);
+  if (options.rectification && snapshot.rectificationKind) rows.push(["Versão documental", rectificationLabel(snapshot.rectificationKind)]);
+  return rows;
+}
