@@ -7,6 +7,7 @@ import { CONTENT_SECURITY_POLICY, startAssetServer, type AssetServer } from "./a
 import { launchChromium } from "./browser";
 import { deliverFrames, holdReplies, hostCalls, installFakeHost, releaseReplies, setReply, violations, type HostScript } from "./fake-host";
 import { makePdf } from "./pdf-fixture";
+import { profileFixture } from "../../src/lib/testing/fixtures";
 
 const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
 
@@ -18,16 +19,16 @@ function assetName(path: string): string {
 
 const VIEW_DEPENDENCIES: Record<string, { heading: string; loads: string[] }> = {
   ReviewView: {
-    heading: "Conferência",
-    loads: ["dialog.js", "field-error.js", "PdfViewer.js", "ScreenActions.js", "check.js", "search.js", "dropdown-menu.js", "ReviewView.css"],
+    heading: "Clínica",
+    loads: ["field-error.js", "PdfViewer.js", "ScreenActions.js", "check.js", "ReviewView.css"],
   },
   NewReportView: { heading: "Novo laudo", loads: ["search.js"] },
   PatientsView: {
     heading: "Pacientes",
-    loads: ["dialog.js", "dropdown-menu.js", "dropdown-menu-item.js", "field-error.js", "search.js", "check.js"],
+    loads: ["dialog.js", "dropdown-menu.js", "field-error.js", "search.js", "check.js"],
   },
   HistoryView: { heading: "Histórico", loads: ["PdfViewer.js", "ScreenActions.js", "check.js"] },
-  ClinicView: { heading: "Clínicas", loads: ["dropdown-menu.js", "dropdown-menu-item.js", "ScreenActions.js", "save.js"] },
+  ClinicView: { heading: "Clínicas", loads: ["dropdown-menu.js", "ScreenActions.js", "save.js"] },
   SettingsView: { heading: "Perfil", loads: ["dialog.js", "ScreenActions.js", "save.js"] },
 };
 const VIEWS = Object.keys(VIEW_DEPENDENCIES);
@@ -45,6 +46,9 @@ const HOST: HostScript = {
   bootstrap_session: { ok: true, value: { status: "loggedOut" } },
   get_report_schema: { ok: true, value: { schema: JSON.parse(readFileSync(SCHEMA_FILE, "utf8")), source: "bundle" } },
   get_training: { ok: true, value: { id: null, report_kind: "x", revision: 0, guide: null, samples: [] } },
+  get_me: { ok: true, value: profileFixture() },
+  recalculate_report: { ok: true, value: { context: {}, fmf: null, calculation_status: { code: "ready" } } },
+  validate_report: { ok: true, value: { ready: false, issues: [] } },
   start_dictation: { ok: true, value: null },
   get_report_history: { ok: true, value: { reports: [] } },
 };

@@ -147,7 +147,7 @@ const editorDraft = (patient = MARIA) => {
   return draft;
 };
 const structuredDraft = () => buildDraft(schema, "abdome", MARIA, {}, null, null);
-const failing = (code: string, extra: Record<string, unknown> = {}) => async () => Promise.reject({ code, message: `msg ${code}`, ...extra });
+const failing = (code: string, extra: Record<string, unknown> = {}) => async (_input?: GenerateReportInput): Promise<ReportPdfHandle> => Promise.reject({ code, message: `msg ${code}`, ...extra });
 
 describe("the check and the emission", () => {
   beforeEach(() => vi.useFakeTimers());

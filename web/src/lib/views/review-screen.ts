@@ -126,3 +126,14 @@ export function finalReviewRows(
   if (options.rectification && snapshot.rectificationKind) rows.push(["Versão documental", rectificationLabel(snapshot.rectificationKind)]);
   return rows;
 }
+
+/** Errors that no input of the screen shows; the notices list them with a way to fix them. */
+export function unplacedErrors(issues: readonly Issue[], shownFieldKeys: ReadonlySet<string>): Issue[] {
+  return issues.filter(
+    (issue) =>
+      issue.severity === "error" &&
+      (issue.target.route !== "review" ||
+        issue.target.field_keys.length === 0 ||
+        !issue.target.field_keys.some((key) => shownFieldKeys.has(key) || isFocusableKey(key))),
+  );
+}

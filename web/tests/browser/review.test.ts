@@ -1,0 +1,248 @@
+// The review screen in the built page: a kind picked, the report written in
+// the paper editor, checked, emitted and shown; the editor's restyling and
+// caret; the emission's refusals.
+import { readFileSync } from "node:fs";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { startAssetServer, type AssetServer } from "./asset-server";
+import { launchChromium } from "./browser";
+import { hostCalls, holdReplies, installFakeHost, releaseReplies, violations, type HostScript } from "./fake-host";
+import { makePdf } from "./pdf-fixture";
+import { profileFixture } from "../../src/lib/testing/fixtures";
+
+const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
+const SCHEMA = JSON.parse(readFileSync(decodeURIComponent(new URL("../../public/report-schema.json", import.meta.url).pathname), "utf8"));
+const HANDLE = "2e7d1c0b-9a8f-4e6d-b5c4-3a2b1c0d9e8f";
+const REPORT = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
+const PATIENT = {
+  id: "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f",
+  full_name: "Ana Souza",
+  cpf: null,
+  birthdate: "1990-01-02",
+  created_at: "2026-01-01T00:00:00Z",
+  updated_at: "2026-01-01T00:00:00Z",
+};
+
+const HOST: HostScript = {
+  bootstrap_session: { ok: true, value: { status: "loggedOut" } },
+  get_report_schema: { ok: true, value: { schema: SCHEMA, source: "bundle" } },
+  get_training: { ok: true, value: { id: null, report_kind: "x", revision: 0, guide: null, samples: [] } },
+  get_me: { ok: true, value: profileFixture() },
+  recalculate_report: { ok: true, value: { context: {}, fmf: null, calculation_status: { code: "ready" } } },
+  validate_report: { ok: true, value: { ready: true, issues: [] } },
+  resolve_review_patient: { ok: true, value: { patient: PATIENT, extraction_proof: null } },
+  generate_report: {
+    ok: true,
+    value: { handle: HANDLE, url: `http://sormavine-pdf.localhost/${HANDLE}`, reportId: REPORT, fileName: `laudo-${REPORT}.pdf`, chargedCents: 990, balanceCents: 4010 },
+  },
+};
+const SHOTS = process.env.SORMAVINE_SCREENSHOTS;
+
+let server: AssetServer;
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+let problems: string[];
+
+beforeAll(async () => {
+  server = await startAssetServer(DIST);
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+afterEach(async () => {
+  expect(await violations(page)).toEqual([]);
+  expect(problems).toEqual([]);
+  await context?.close();
+});
+
+async function open(script: HostScript = HOST): Promise<void> {
+  context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
+  page = await context.newPage();
+  page.setDefaultTimeout(10_000);
+  problems = [];
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(`console: ${message.text()}`);
+  });
+  await page.route("http://sormavine-pdf.localhost/**", (route) =>
+    route.fulfill({ status: 200, contentType: "application/pdf", headers: { "Access-Control-Allow-Origin": server.origin }, body: Buffer.from(makePdf(2)) }),
+  );
+  await installFakeHost(page, script);
+}
+
+/** Picks a kind and its clinic, and leaves the caret in the empty paper editor. */
+async function openEditor(kind = "Abdome total"): Promise<void> {
+  await page.goto(`${server.origin}/?review#/view/NewReportView`);
+  await page.getByRole("button", { name: kind, exact: true }).click();
+  await page.getByRole("heading", { name: "Clínica" }).waitFor();
+  await page.getByRole("button", { name: "Clínica Imagem" }).click();
+  await page.getByRole("textbox", { name: "Laudo" }).click();
+}
+
+const editor = () => page.getByRole("textbox", { name: "Laudo" });
+const lines = () => editor().evaluate((el) => Array.from(el.children, (c) => [(c as HTMLElement).dataset.kind, c.textContent, c.querySelector("strong")?.textContent ?? null]));
+/** The caret as [line index, offset within the line's text]. */
+const caret = () =>
+  editor().evaluate((el) => {
+    const range = document.getSelection()!.getRangeAt(0);
+    const line = Array.from(el.children).findIndex((c) => c.contains(range.startContainer));
+    const before = document.createRange();
+    before.setStart(el.children[line], 0);
+    before.setEnd(range.startContainer, range.startOffset);
+    return [line, before.toString().length];
+  });
+
+describe("the main path", () => {
+  it("picks a kind, writes, checks with the patient's identity, emits once and shows the PDF", async () => {
+    await open();
+    await openEditor();
+    await page.getByText("Comece a escrever ou use o microfone…").waitFor();
+    await page.keyboard.type("FÍGADO");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("Fígado: dimensões normais.");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("CONCLUSÃO:");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("Exame normal.");
+    expect(await lines()).toEqual([
+      ["heading", "FÍGADO", null],
+      ["measurement", "Fígado: dimensões normais.", "Fígado:"],
+      ["space", "", null],
+      ["heading", "CONCLUSÃO:", null],
+      ["paragraph", "Exame normal.", null],
+    ]);
+    const next = page.getByRole("button", { name: "Avançar" });
+    await expect.poll(() => next.isEnabled()).toBe(true);
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/review-editor.png` });
+
+    await next.click();
+    await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe("patient-name-extracted");
+    await page.keyboard.type("Ana Souza");
+    await page.getByRole("textbox", { name: "Nascimento" }).fill("02011990");
+    expect(await page.getByRole("textbox", { name: "Nascimento" }).inputValue()).toBe("02/01/1990");
+    await holdReplies(page, "generate_report");
+    await page.getByRole("button", { name: "Conferir laudo" }).click();
+    await page.getByRole("heading", { name: "Dados prontos para emissão" }).waitFor();
+    await page.getByRole("button", { name: "Gerando…" }).waitFor();
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/review-final.png`, fullPage: true });
+    await releaseReplies(page, "generate_report");
+    await page.locator('canvas[aria-label="Página 2 do PDF"]').waitFor();
+
+    const calls = await hostCalls(page);
+    const generate = calls.filter((call) => call.cmd === "generate_report");
+    expect(generate).toHaveLength(1);
+    const input = generate[0].args.input as Record<string, unknown>;
+    expect(input.emission_id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(input).toMatchObject({
+      conclusion_override: "FÍGADO\nFígado: dimensões normais.\n\nCONCLUSÃO:\nExame normal.",
+      clinic_id: profileFixture().clinic.id,
+      supersedes_report_id: null,
+      rectification: null,
+      extracted_original: null,
+    });
+    expect(calls.find((call) => call.cmd === "resolve_review_patient")?.args).toMatchObject({
+      input: { fullName: "Ana Souza", birthdateIso: "1990-01-02" },
+    });
+  });
+});
+
+describe("the paper editor", () => {
+  it("restyles the line being typed in without moving the caret", async () => {
+    await open();
+    await openEditor();
+    await page.keyboard.type("Baço homogêneo");
+    await page.keyboard.press("Home");
+    for (let i = 0; i < 4; i += 1) await page.keyboard.press("ArrowRight");
+    await page.keyboard.type(":");
+    expect(await lines()).toEqual([["measurement", "Baço: homogêneo", "Baço:"]]);
+    expect(await caret()).toEqual([0, 5]);
+    await page.keyboard.type("x");
+    expect(await lines()).toEqual([["measurement", "Baço:x homogêneo", "Baço:"]]);
+  });
+
+  it("deleting the label's colon makes a paragraph and keeps the caret", async () => {
+    await open();
+    await openEditor();
+    await page.keyboard.type("Útero: 7,0 x 4,0 cm");
+    await page.keyboard.press("Home");
+    for (let i = 0; i < 6; i += 1) await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("Backspace");
+    expect(await lines()).toEqual([["paragraph", "Útero 7,0 x 4,0 cm", null]]);
+    expect(await caret()).toEqual([0, 5]);
+    await page.keyboard.type("!");
+    expect(await lines()).toEqual([["paragraph", "Útero! 7,0 x 4,0 cm", null]]);
+  });
+
+  it("leaves a composition alone until it ends", async () => {
+    await open();
+    await openEditor();
+    await page.keyboard.type("Rim: ");
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Input.imeSetComposition", { text: "ã", selectionStart: 1, selectionEnd: 1 });
+    // "Rim: ã" would be a measurement: while composing, the line keeps the kind it had.
+    expect(await lines()).toEqual([["heading", "Rim: ã", null]]);
+    await cdp.send("Input.insertText", { text: "ã" });
+    expect(await lines()).toEqual([["measurement", "Rim: ã", "Rim:"]]);
+  });
+
+  it("reads as text whatever markup is pasted", async () => {
+    await open();
+    await openEditor();
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData("text/html", "<b>Fígado</b><img src=x onerror=alert(1)>");
+      data.setData("text/plain", "Fígado: <img>");
+      document.querySelector('[aria-label="Laudo"]')!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await page.keyboard.type(" ok");
+    await editor().blur();
+    expect(await editor().evaluate((el) => el.querySelectorAll("img, b").length)).toBe(0);
+  });
+});
+
+describe("emission refusals", () => {
+  async function reachFinal(script: HostScript): Promise<void> {
+    await open(script);
+    await openEditor();
+    await holdReplies(page, "generate_report");
+    await page.keyboard.type("Fígado: normal.");
+    await expect.poll(() => page.getByRole("button", { name: "Avançar" }).isEnabled()).toBe(true);
+    await page.getByRole("button", { name: "Avançar" }).click();
+    await page.keyboard.type("Ana Souza");
+    await page.getByRole("textbox", { name: "Nascimento" }).fill("02011990");
+    await page.getByRole("button", { name: "Conferir laudo" }).click();
+    await page.getByRole("heading", { name: "Dados prontos para emissão" }).waitFor();
+    await releaseReplies(page, "generate_report");
+  }
+  const ids = async () => (await hostCalls(page)).filter((c) => c.cmd === "generate_report").map((c) => (c.args.input as { emission_id: string }).emission_id);
+
+  it("insufficient credits stays in the final review and a retry carries the same emission id", async () => {
+    await reachFinal({ ...HOST, generate_report: { ok: false, error: { code: "insufficient_credits", message: "Saldo insuficiente para emitir." } } });
+    await page.getByText("Saldo insuficiente para emitir.").waitFor();
+    await page.getByText("Saldo atual: R$ 50,00").waitFor();
+    await page.getByRole("button", { name: "Gerar PDF" }).click();
+    await expect.poll(async () => (await ids()).length).toBe(2);
+    const [first, second] = await ids();
+    expect(second).toBe(first);
+  });
+
+  it("an issued but unavailable report locks the emission and points to History", async () => {
+    await reachFinal({ ...HOST, generate_report: { ok: false, error: { code: "report_issued_but_unavailable", message: "O laudo foi emitido. Não gere novamente." } } });
+    await page.getByText("O laudo foi emitido. Não gere novamente.").waitFor();
+    expect(await page.getByRole("button", { name: "Gerar PDF" }).isDisabled()).toBe(true);
+    await page.getByRole("button", { name: "Abrir histórico" }).waitFor();
+    await page.getByRole("button", { name: "Dispensar aviso" }).click();
+    expect(await page.getByText("O laudo foi emitido. Não gere novamente.").count()).toBe(0);
+  });
+
+  it("an emission conflict returns to the review with the service's text", async () => {
+    await reachFinal({ ...HOST, generate_report: { ok: false, error: { code: "emission_conflict", message: "A revisão mudou." } } });
+    await page.getByText("A revisão mudou.").waitFor();
+    await page.getByRole("button", { name: "Conferir laudo" }).waitFor();
+    expect(await page.getByRole("heading", { name: "Dados prontos para emissão" }).count()).toBe(0);
+  });
+});
