@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "commands/dispatcher.h"
+#include "commands/not_implemented.h"
 
 namespace sormavine {
 namespace {
@@ -147,12 +148,16 @@ TEST_F(DispatcherTest, StopDictationChecksWindowThenSignals) {
     EXPECT_EQ(replies.replies.back().json_text, "null");
 }
 
-TEST_F(DispatcherTest, NotYetAvailableBodiesAnswerNotImplemented) {
-    ASSERT_TRUE(call("get_ledger", Json::object()));
-    ASSERT_TRUE(replies.wait_for(1));
-    auto reply = replies.replies[0];
-    if (reply.ok) GTEST_SKIP() << "get_ledger is implemented";
-    EXPECT_EQ(Json::parse(reply.json_text)["code"], "not_implemented");
+TEST(RunCommand, ABodyNotInThisVersionAnswersNotImplemented) {
+    CommandSpec spec{"later", CommandMode::Async, [](AppState&, const CommandCall&) { return not_implemented(); }};
+    auto created = AppState::create_with("http://127.0.0.1:9/", nullptr);
+    ASSERT_TRUE(created.has_value());
+    CommandCall call;
+    call.name = "later";
+    CommandReply reply = run_command(spec, **created, call);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.json_text,
+              R"({"code":"not_implemented","message":"Esta função ainda não está disponível nesta versão."})");
 }
 
 TEST(RunCommand, AnExceptionBecomesAnErrorReply) {

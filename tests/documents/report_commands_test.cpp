@@ -150,6 +150,13 @@ TEST_F(ReportCommands, ServiceRefusalsKeepTheirCodeMessageIssuesAndStatus) {
         {422, {{"error", "missing_required_fields"}, {"message", "Faltam campos."}, {"issues", issues}},
          with("missing_required_fields", "Faltam campos.", 422, issues)},
     };
+    // A full store: a refused emission that stored a PDF would push out the oldest.
+    std::vector<Uuid> held;
+    for (std::size_t i = 0; i < PdfStore::kCapacity; ++i) {
+        auto handle = state->pdf_store.insert(PdfDownload{Uuid::new_v4(), std::nullopt, std::nullopt, {'%', 'P', 'D', 'F', '-'}});
+        ASSERT_TRUE(handle.has_value());
+        held.push_back(handle->handle);
+    }
     for (const auto& k : cases) {
         SCOPED_TRACE(k.status);
         service.reply("POST", "generate-report", FakeReply::json(k.status, k.body));
@@ -160,7 +167,7 @@ TEST_F(ReportCommands, ServiceRefusalsKeepTheirCodeMessageIssuesAndStatus) {
             EXPECT_EQ(*error_of(outcome), k.expected);
         }
     }
-    EXPECT_EQ(state->pdf_store.get_named(Uuid::new_v4()).error().code, "pdf_not_found");
+    for (const auto& handle : held) EXPECT_TRUE(state->pdf_store.get(handle).has_value());
 }
 
 TEST_F(ReportCommands, GenerateSendsAllNineMembersAndStoresThePdf) {

@@ -105,12 +105,13 @@ class Foundation(unittest.TestCase):
         self.assertIn('"ok":false', raw)
 
     def test_command_error_object(self):
+        # Arguments that do not decode: the plain refusal text.
         got = self.call("return await host.invoke('stop_dictation', {cancel: 'yes'});")
-        self.assertIn("err", got)
-        got = self.call("return await host.invoke('get_ledger');")
-        self.assertIn("err", got)
-        self.assertIsInstance(got["err"], dict)
-        self.assertIn("code", got["err"])
+        self.assertEqual(got, {"err": "invalid args `cancel` for command `stop_dictation`: "
+                                      "invalid type: string \"yes\", expected a boolean"})
+        # A body's failure: the CommandError object, exactly.
+        got = self.call("return await host.invoke('open_report_pdf', {id: '3b9d6c1e-7a2f-4c8b-9e0d-5f6a7b8c9d0e'});")
+        self.assertEqual(got, {"err": {"code": "unauthorized", "message": "Entre novamente para continuar."}})
 
     def test_channel_delivers_in_order(self):
         got = self.call("""
