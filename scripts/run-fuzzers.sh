@@ -21,7 +21,7 @@ run() {
   echo "fuzzing $target for ${seconds}s"
   # -timeout bounds one input (a hostile file must not spin), -rss_limit_mb
   # and -malloc_limit_mb the memory (no input may make us allocate gigabytes).
-  if ! "$fuzz_dir/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+  if ! "$fuzz_dir/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
       -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$work/artifacts-$target/" \
       "$work/corpus-$target" "$seeds" >"$work/$target.log" 2>&1; then
     tail -n 60 "$work/$target.log"
@@ -37,4 +37,5 @@ status=0
 run exif_orientation_fuzz "$work/seeds/exif" 4096 || status=1
 run image_preparation_fuzz "$work/seeds/image" 65536 || status=1
 run pdf_inspection_fuzz "$work/seeds/pdf" 65536 || status=1
+run pdf_decoders_fuzz "$work/seeds/decoders" 65536 || status=1
 exit "$status"
