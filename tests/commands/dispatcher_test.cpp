@@ -148,28 +148,27 @@ TEST_F(DispatcherTest, StopDictationChecksWindowThenSignals) {
     EXPECT_EQ(replies.replies.back().json_text, "null");
 }
 
-TEST(RunCommand, ABodyNotInThisVersionAnswersNotImplemented) {
-    CommandSpec spec{"later", CommandMode::Async, [](AppState&, const CommandCall&) { return not_implemented(); }};
+TEST(RunCommand, BodiesThatFailOrThrowAnswerTheirErrors) {
+    struct Case {
+        const char* name;
+        CommandOutcome (*handler)(AppState&, const CommandCall&);
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"not in this version", [](AppState&, const CommandCall&) { return not_implemented(); },
+         R"({"code":"not_implemented","message":"Esta função ainda não está disponível nesta versão."})"},
+        {"throws", [](AppState&, const CommandCall&) -> CommandOutcome { throw std::runtime_error("x"); },
+         R"({"code":"internal_error","message":"O aplicativo não conseguiu concluir esta ação."})"},
+    };
     auto created = AppState::create_with("http://127.0.0.1:9/", nullptr);
     ASSERT_TRUE(created.has_value());
-    CommandCall call;
-    call.name = "later";
-    CommandReply reply = run_command(spec, **created, call);
-    EXPECT_FALSE(reply.ok);
-    EXPECT_EQ(reply.json_text,
-              R"({"code":"not_implemented","message":"Esta função ainda não está disponível nesta versão."})");
-}
-
-TEST(RunCommand, AnExceptionBecomesAnErrorReply) {
-    CommandSpec spec{"boom", CommandMode::Async,
-                     [](AppState&, const CommandCall&) -> CommandOutcome { throw std::runtime_error("x"); }};
-    auto created = AppState::create_with("http://127.0.0.1:9/", nullptr);
-    ASSERT_TRUE(created.has_value());
-    CommandCall call;
-    call.name = "boom";
-    CommandReply reply = run_command(spec, **created, call);
-    EXPECT_FALSE(reply.ok);
-    EXPECT_EQ(Json::parse(reply.json_text)["code"], "internal_error");
+    for (const auto& c : cases) {
+        CommandCall call;
+        call.name = c.name;
+        CommandReply reply = run_command(CommandSpec{c.name, CommandMode::Async, c.handler}, **created, call);
+        EXPECT_FALSE(reply.ok) << c.name;
+        EXPECT_EQ(reply.json_text, c.reply) << c.name;
+    }
 }
 
 TEST(WindowEvents, DestroyedWindowCancelsRunningDictation) {
