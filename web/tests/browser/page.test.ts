@@ -17,7 +17,8 @@ function assetName(path: string): string {
   return match ? `${match[1]}.${match[2]}` : path;
 }
 
-const VIEW_DEPENDENCIES: Record<string, { heading: string; loads: string[] }> = {
+/** A screen is shown once its heading (or, for a screen without one, its `ready` text) is. */
+const VIEW_DEPENDENCIES: Record<string, { heading?: string; ready?: string; loads: string[] }> = {
   ReviewView: {
     heading: "Clínica",
     loads: ["field-error.js", "PdfViewer.js", "ScreenActions.js", "check.js", "ReviewView.css"],
@@ -27,7 +28,7 @@ const VIEW_DEPENDENCIES: Record<string, { heading: string; loads: string[] }> = 
     heading: "Pacientes",
     loads: ["dialog.js", "dropdown-menu.js", "field-error.js", "search.js", "check.js"],
   },
-  HistoryView: { heading: "Histórico", loads: ["PdfViewer.js", "ScreenActions.js", "check.js"] },
+  HistoryView: { ready: "Nenhum laudo emitido ainda.", loads: ["PdfViewer.js", "ScreenActions.js", "check.js"] },
   ClinicView: { heading: "Clínicas", loads: ["dropdown-menu.js", "ScreenActions.js", "save.js"] },
   SettingsView: { heading: "Perfil", loads: ["dialog.js", "ScreenActions.js", "save.js"] },
 };
@@ -97,7 +98,8 @@ afterEach(async () => {
 
 async function showView(name: string): Promise<void> {
   await page.evaluate((view) => (location.hash = `#/view/${view}`), name);
-  await page.getByRole("heading", { name: VIEW_DEPENDENCIES[name].heading, exact: true }).waitFor();
+  const { heading, ready } = VIEW_DEPENDENCIES[name];
+  await (heading ? page.getByRole("heading", { name: heading, exact: true }) : page.getByText(ready!, { exact: true })).waitFor();
   await page.waitForLoadState("networkidle");
 }
 
@@ -456,7 +458,7 @@ describe("PDF renderer", () => {
     });
 
     await page.goto(server.origin + "/#/view/HistoryView");
-    await page.getByRole("button", { name: "obstetrica" }).click();
+    await page.getByRole("button", { name: /^Laudo/ }).click();
     for (const n of [1, 2, 3]) await page.locator(`canvas[aria-label="Página ${n} do PDF"]`).waitFor();
     await page.waitForLoadState("networkidle");
 
