@@ -1,0 +1,58 @@
+// One Chromium and one server of the built page per test file; each test gets
+// a fresh page with the fake host, collecting policy violations and errors.
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll } from "vitest";
+import { startAssetServer, type AssetServer } from "./asset-server";
+import { launchChromium } from "./browser";
+import { installFakeHost, violations, type HostScript } from "./fake-host";
+
+const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
+
+export type Harness = {
+  origin(): string;
+  /** Opens the page at `path` with the fake host answering from `script`. */
+  open(script: HostScript, path?: string): Promise<Page>;
+  /** Policy violations and page errors so far; both must stay empty. */
+  problems(): Promise<string[]>;
+};
+
+export function useHarness(): Harness {
+  let server: AssetServer;
+  let browser: Browser;
+  let context: BrowserContext | undefined;
+  let page: Page;
+  let errors: string[] = [];
+
+  beforeAll(async () => {
+    server = await startAssetServer(DIST);
+    browser = await launchChromium();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  afterEach(async () => {
+    await context?.close();
+    context = undefined;
+  });
+
+  return {
+    origin: () => server.origin,
+    async open(script, path = "/") {
+      context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      page = await context.newPage();
+      page.setDefaultTimeout(10_000);
+      errors = [];
+      page.on("pageerror", (error) => errors.push(`page error: ${error.message}`));
+      page.on("console", (message) => {
+        if (message.type() === "error") errors.push(`console: ${message.text()}`);
+      });
+      await installFakeHost(page, script);
+      await page.goto(server.origin + path);
+      return page;
+    },
+    async problems() {
+      return [...errors, ...(await violations(page)).map((v) => `policy: ${v.directive} ${v.blockedURI}`)];
+    },
+  };
+}

@@ -1,0 +1,165 @@
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { holdReplies, hostCalls, releaseReplies, setReply, type HostScript } from "./fake-host";
+import { useHarness } from "./harness";
+import { makePdf } from "./pdf-fixture";
+
+const harness = useHarness();
+const HANDLE = "2e7d1c0b-9a8f-4e6d-b5c4-3a2b1c0d9e8f";
+const REPORT = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
+const PDF_URL = `http://sormavine-pdf.localhost/${HANDLE}`;
+
+const row = (id: string, over: Record<string, unknown> = {}) => ({
+  id,
+  report_kind: "obstetrico1_tri",
+  ga_display: "12 semanas e 3 dias",
+  charged_cents: 990,
+  month_sequence: 1,
+  created_at: "2026-03-10T14:30:00-03:00",
+  supersedes: null,
+  rectification: null,
+  ruleset_version: null,
+  ...over,
+});
+
+function script(over: HostScript = {}): HostScript {
+  return {
+    bootstrap_session: { ok: true, value: { status: "loggedOut" } },
+    get_report_history: {
+      ok: true,
+      value: { reports: [row(REPORT), row("8b7c6d5e-4f3a-4b2c-9d0e-1f2a3b4c5d6e", { created_at: null, ga_display: null, rectification: "adendo" })] },
+    },
+    open_report_pdf: {
+      ok: true,
+      value: { handle: HANDLE, url: PDF_URL, reportId: REPORT, fileName: `laudo-${REPORT}.pdf`, chargedCents: null, balanceCents: null },
+    },
+    discard_report_pdf: { ok: true, value: null },
+    save_report_pdf: { ok: true, value: true },
+    ...over,
+  };
+}
+
+/** Serves `pages` pages at the PDF's address, or refuses it as the native side does for a handle it no longer holds. */
+async function servePdf(page: Page, pages: number | "gone") {
+  await page.route("http://sormavine-pdf.localhost/**", (route) =>
+    pages === "gone"
+      ? route.fulfill({ status: 404, contentType: "text/plain", body: "not found" })
+      : route.fulfill({
+          status: 200,
+          contentType: "application/pdf",
+          headers: { "Access-Control-Allow-Origin": harness.origin(), "Cache-Control": "no-store" },
+          body: Buffer.from(makePdf(pages)),
+        }),
+  );
+}
+
+async function openHistory(host: HostScript, pages: number | "gone" = 3): Promise<Page> {
+  const page = await harness.open(host);
+  await servePdf(page, pages);
+  await page.evaluate(() => (location.hash = "#/view/HistoryView"));
+  await page.getByRole("region", { name: "Laudos emitidos" }).waitFor();
+  return page;
+}
+
+const commands = async (page: Page) => (await hostCalls(page)).map((c) => (c.args.handle ? `${c.cmd} ${c.args.handle}` : c.cmd));
+const rows = (page: Page) => page.getByRole("region", { name: "Laudos emitidos" }).getByRole("button");
+
+describe("history", () => {
+  it("lists the rows in the order received, with the date in São Paulo time and the rectification label", async () => {
+    const page = await openHistory(script());
+    const texts = (await rows(page).allInnerTexts()).map((t) => t.replace(/\u202f/g, " ").replace(/\n+/g, " | "));
+    // No catalog is handed to the screen here, so every kind reads "Laudo".
+    expect(texts).toEqual([
+      "Laudo | 12 semanas e 3 dias · 10 de mar. de 2026, 14:30",
+      "Laudo | IG não informada · Data indisponível · Adendo",
+    ]);
+    expect(await page.getByRole("button", { name: "Retificar laudo" }).count()).toBe(0);
+    expect(await harness.problems()).toEqual([]);
+  });
+
+  it("shows the empty list, and a failed load above the list", async () => {
+    const empty = await harness.open(script({ get_report_history: { ok: true, value: { reports: [] } } }));
+    await empty.evaluate(() => (location.hash = "#/view/HistoryView"));
+    await empty.getByText("Nenhum laudo emitido ainda.").waitFor();
+    await setReply(empty, "get_report_history", {
+      ok: false,
+      error: { code: "network_error", message: "Não foi possível conectar ao Sormavine. Verifique sua rede e tente novamente." },
+    });
+    await empty.getByRole("button", { name: "Atualizar histórico" }).click();
+    await empty.getByRole("alert").getByText("Não foi possível conectar ao Sormavine. Verifique sua rede e tente novamente.").waitFor();
+  });
+});
+
+describe("the PDF viewer", () => {
+  it("draws every page at scale 1.45 and saves copies; a cancelled dialog shows nothing", async () => {
+    const page = await openHistory(script({ save_report_pdf: { ok: true, value: false } }), 3);
+    await rows(page).first().click();
+    for (const n of [1, 2, 3]) await page.locator(`canvas[aria-label="Página ${n} do PDF"]`).waitFor();
+    // The fixture's pages are 200 points square.
+    const sizes = await page.locator("canvas").evaluateAll((all) => all.map((c) => [(c as HTMLCanvasElement).width, (c as HTMLCanvasElement).height]));
+    expect(sizes).toEqual([[290, 290], [290, 290], [290, 290]]);
+    await page.getByText(`laudo-${REPORT}.pdf`).waitFor();
+
+    const save = page.getByRole("button", { name: "Salvar para compartilhar" });
+    await save.click();
+    await expect.poll(() => commands(page)).toContain(`save_report_pdf ${HANDLE}`);
+    await save.waitFor();
+    expect(await page.getByRole("status").count()).toBe(0);
+    expect(await page.getByRole("alert").count()).toBe(0);
+
+    await setReply(page, "save_report_pdf", { ok: true, value: true });
+    await save.click();
+    await page.getByText("Cópia salva. Agora você pode anexá-la no aplicativo de sua preferência.").waitFor();
+    await setReply(page, "save_report_pdf", { ok: false, error: { code: "save_failed", message: "Não foi possível salvar o PDF." } });
+    await save.click();
+    await page.getByRole("alert").getByText("Não foi possível salvar o PDF.").waitFor();
+    expect(await page.getByText("Cópia salva.", { exact: false }).count()).toBe(0);
+
+    await page.getByRole("button", { name: "Concluir" }).click();
+    await rows(page).first().waitFor();
+    expect(await commands(page)).toEqual([
+      "get_report_history",
+      "open_report_pdf",
+      `save_report_pdf ${HANDLE}`,
+      `save_report_pdf ${HANDLE}`,
+      `save_report_pdf ${HANDLE}`,
+      `discard_report_pdf ${HANDLE}`,
+    ]);
+    expect(await harness.problems()).toEqual([]);
+  });
+
+  it("a copy the native side no longer holds shows the copy's load error; saving is off and \"Concluir\" still releases it", async () => {
+    const page = await openHistory(script(), "gone");
+    await rows(page).first().click();
+    await page
+      .getByRole("alert")
+      .getByText("Não foi possível abrir esta cópia agora. Tente novamente; o laudo continua guardado e a reentrega não gera cobrança.")
+      .waitFor();
+    expect(await page.getByRole("button", { name: "Salvar para compartilhar" }).isDisabled()).toBe(true);
+    await page.getByRole("button", { name: "Concluir" }).click();
+    await rows(page).first().waitFor();
+    expect((await commands(page)).at(-1)).toBe(`discard_report_pdf ${HANDLE}`);
+  });
+
+  it("releases the copy when the screen is left while it is shown", async () => {
+    const page = await openHistory(script());
+    await rows(page).first().click();
+    await page.locator('canvas[aria-label="Página 1 do PDF"]').waitFor();
+    await page.evaluate(() => (location.hash = "#/view/SettingsView"));
+    await expect.poll(() => commands(page)).toContain(`discard_report_pdf ${HANDLE}`);
+  });
+
+  it("releases at once a copy that arrives after the screen was left, and both buttons of every row wait meanwhile", async () => {
+    const page = await openHistory(script());
+    await holdReplies(page, "open_report_pdf");
+    await rows(page).first().click();
+    await page.getByText("Abrindo PDF…").waitFor();
+    expect(await rows(page).evaluateAll((all) => all.map((b) => (b as HTMLButtonElement).disabled))).toEqual([true, true]);
+    await page.evaluate(() => (location.hash = "#/view/SettingsView"));
+    await page.getByRole("heading", { name: "Perfil" }).waitFor();
+    expect(await commands(page)).not.toContain(`discard_report_pdf ${HANDLE}`);
+    await releaseReplies(page, "open_report_pdf");
+    await expect.poll(() => commands(page)).toContain(`discard_report_pdf ${HANDLE}`);
+    expect(await page.locator("canvas").count()).toBe(0);
+  });
+});
