@@ -5,6 +5,7 @@ import { afterAll, afterEach, beforeAll } from "vitest";
 import { startAssetServer, type AssetServer } from "./asset-server";
 import { launchChromium } from "./browser";
 import { installFakeHost, violations, type HostScript } from "./fake-host";
+import { startMountServer } from "./mount-server";
 
 const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
 
@@ -16,15 +17,19 @@ export type Harness = {
   problems(): Promise<string[]>;
 };
 
-export function useHarness(): Harness {
-  let server: AssetServer;
+/**
+ * `built`: the built page as the desktop serves it; `sources`: the sources
+ * through Vite, for pages under tests/browser/mount that show one screen alone.
+ */
+export function useHarness(serve: "built" | "sources" = "built"): Harness {
+  let server: Pick<AssetServer, "origin" | "close">;
   let browser: Browser;
   let context: BrowserContext | undefined;
   let page: Page;
   let errors: string[] = [];
 
   beforeAll(async () => {
-    server = await startAssetServer(DIST);
+    server = serve === "built" ? await startAssetServer(DIST) : await startMountServer();
     browser = await launchChromium();
   });
   afterAll(async () => {

@@ -1,0 +1,19 @@
+// The page's sources served by Vite's development server, so that a test can
+// mount one screen by itself (tests/browser/mount/*.html).
+import { createServer, type ViteDevServer } from "vite";
+
+const ROOT = decodeURIComponent(new URL("../..", import.meta.url).pathname);
+
+export type MountServer = { origin: string; close(): Promise<void> };
+
+export async function startMountServer(): Promise<MountServer> {
+  const server: ViteDevServer = await createServer({
+    root: ROOT,
+    configFile: `${ROOT}/vite.config.ts`,
+    logLevel: "error",
+    server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
+  });
+  await server.listen();
+  const address = server.httpServer!.address() as { port: number };
+  return { origin: `http://127.0.0.1:${address.port}`, close: () => server.close() };
+}
