@@ -72,6 +72,12 @@ class Session:
             time.sleep(0.1)
         return False
 
+    def screenshot(self, path):
+        """Saves the window's view as a PNG file."""
+        import base64
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(self.cmd("GET", "/screenshot")))
+
     def close(self):
         try:
             self._request("DELETE", f"/session/{self.id}")

@@ -116,7 +116,11 @@ std::string demo_report_pdf() {
     };
     object("<< /Type /Catalog /Pages 2 0 R >>");
     object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>");
+    // A heading bar and grey lines standing for text, so a rendered page shows something.
+    std::string lines = "0.2 g 56 760 300 18 re f 0.6 g";
+    for (int y = 720; y >= 420; y -= 22) lines += " 56 " + std::to_string(y) + " " + std::to_string(y % 3 ? 483 : 380) + " 8 re f";
+    object("<< /Length " + std::to_string(lines.size()) + " >>\nstream\n" + lines + "\nendstream");
     std::size_t xref = pdf.size();
     pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (auto offset : offsets) {
@@ -177,6 +181,19 @@ void install_demo_routes(FakeService& service, DemoOptions options) {
         FakeReply reply;
         reply.stall = true;
         return reply;
+    });
+    service.route("GET", "me/reports", [state](const RecordedRequest& request) {
+        if (!state->is_signed_in(request)) return unauthorized();
+        Json row{{"id", kDemoReportId},
+                 {"report_kind", "obstetrico1_tri"},
+                 {"ga_display", "12 semanas e 3 dias"},
+                 {"charged_cents", 990},
+                 {"month_sequence", 1},
+                 {"created_at", "2026-03-10T14:30:00-03:00"},
+                 {"supersedes", nullptr},
+                 {"rectification", nullptr},
+                 {"ruleset_version", "2026.1"}};
+        return FakeReply::json(200, Json{{"reports", Json::array({row})}});
     });
     service.route("GET", "report-schema", [state](const RecordedRequest&) {
         if (state->options().report_schema) {
