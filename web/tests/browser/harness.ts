@@ -50,7 +50,14 @@ export function useHarness(serve: "built" | "sources" = "built"): Harness {
       errors = [];
       page.on("pageerror", (error) => errors.push(`page error: ${error.message}`));
       page.on("console", (message) => {
-        if (message.type() === "error") errors.push(`console: ${message.text()}`);
+        // Failed loads are reported with their address below.
+        if (message.type() === "error" && !message.text().startsWith("Failed to load resource")) errors.push(`console: ${message.text()}`);
+      });
+      page.on("response", (response) => {
+        const url = new URL(response.url());
+        if (response.status() >= 400 && url.origin === server.origin && url.pathname !== "/favicon.ico") {
+          errors.push(`${response.status()} ${url.pathname}`);
+        }
       });
       await installFakeHost(page, script);
       await page.goto(server.origin + path);

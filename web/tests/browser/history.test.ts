@@ -1,3 +1,4 @@
+import { readFileSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { holdReplies, hostCalls, releaseReplies, setReply, type HostScript } from "./fake-host";
@@ -5,6 +6,7 @@ import { useHarness } from "./harness";
 import { makePdf } from "./pdf-fixture";
 
 const harness = useHarness();
+const SCHEMA = JSON.parse(readFileSync(new URL("../../public/report-schema.json", import.meta.url), "utf8"));
 const HANDLE = "2e7d1c0b-9a8f-4e6d-b5c4-3a2b1c0d9e8f";
 const REPORT = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
 const PDF_URL = `http://sormavine-pdf.localhost/${HANDLE}`;
@@ -25,9 +27,17 @@ const row = (id: string, over: Record<string, unknown> = {}) => ({
 function script(over: HostScript = {}): HostScript {
   return {
     bootstrap_session: { ok: true, value: { status: "loggedOut" } },
+    get_report_schema: { ok: true, value: { schema: SCHEMA, source: "bundle" } },
     get_report_history: {
       ok: true,
-      value: { reports: [row(REPORT), row("8b7c6d5e-4f3a-4b2c-9d0e-1f2a3b4c5d6e", { created_at: null, ga_display: null, rectification: "adendo" })] },
+      value: {
+        reports: [
+          row(REPORT),
+          row("8b7c6d5e-4f3a-4b2c-9d0e-1f2a3b4c5d6e", { created_at: null, ga_display: null, rectification: "adendo" }),
+          row("9c8d7e6f-5a4b-4c3d-8e2f-1a0b9c8d7e6f", { report_kind: null, rectification: "retratacao" }),
+          row("0d9e8f7a-6b5c-4d4e-9f3a-2b1c0d9e8f7a", { report_kind: "descontinuado" }),
+        ],
+      },
     },
     open_report_pdf: {
       ok: true,
@@ -61,17 +71,18 @@ async function openHistory(host: HostScript, pages: number | "gone" = 3): Promis
   return page;
 }
 
-const commands = async (page: Page) => (await hostCalls(page)).map((c) => (c.args.handle ? `${c.cmd} ${c.args.handle}` : c.cmd));
+const commands = async (page: Page) => (await hostCalls(page)).filter((c) => c.cmd !== "get_report_schema").map((c) => (c.args.handle ? `${c.cmd} ${c.args.handle}` : c.cmd));
 const rows = (page: Page) => page.getByRole("region", { name: "Laudos emitidos" }).getByRole("button");
 
 describe("history", () => {
   it("lists the rows in the order received, with the date in São Paulo time and the rectification label", async () => {
     const page = await openHistory(script());
     const texts = (await rows(page).allInnerTexts()).map((t) => t.replace(/\u202f/g, " ").replace(/\n+/g, " | "));
-    // No catalog is handed to the screen here, so every kind reads "Laudo".
     expect(texts).toEqual([
+      "Obstétrico 1º trim. | 12 semanas e 3 dias · 10 de mar. de 2026, 14:30",
+      "Obstétrico 1º trim. | IG não informada · Data indisponível · Adendo",
+      "Laudo | 12 semanas e 3 dias · 10 de mar. de 2026, 14:30 · Retratação",
       "Laudo | 12 semanas e 3 dias · 10 de mar. de 2026, 14:30",
-      "Laudo | IG não informada · Data indisponível · Adendo",
     ]);
     expect(await page.getByRole("button", { name: "Retificar laudo" }).count()).toBe(0);
     expect(await harness.problems()).toEqual([]);
@@ -154,12 +165,33 @@ describe("the PDF viewer", () => {
     await holdReplies(page, "open_report_pdf");
     await rows(page).first().click();
     await page.getByText("Abrindo PDF…").waitFor();
-    expect(await rows(page).evaluateAll((all) => all.map((b) => (b as HTMLButtonElement).disabled))).toEqual([true, true]);
+    expect(await rows(page).evaluateAll((all) => all.map((b) => (b as HTMLButtonElement).disabled))).toEqual([true, true, true, true]);
     await page.evaluate(() => (location.hash = "#/view/SettingsView"));
     await page.getByRole("heading", { name: "Perfil" }).waitFor();
     expect(await commands(page)).not.toContain(`discard_report_pdf ${HANDLE}`);
     await releaseReplies(page, "open_report_pdf");
     await expect.poll(() => commands(page)).toContain(`discard_report_pdf ${HANDLE}`);
     expect(await page.locator("canvas").count()).toBe(0);
+  });
+});
+
+describe("rectification", () => {
+  const sources = useHarness("sources");
+
+  it("offers \"Retificar laudo\" for rows with a kind, known to the catalog or not, and waits while a row opens", async () => {
+    const page = await sources.open(script(), "/tests/browser/mount/history.html");
+    await page.getByRole("region", { name: "Laudos emitidos" }).waitFor();
+    const rectify = page.getByRole("button", { name: "Retificar laudo" });
+    expect(await rectify.count()).toBe(3); // the row without a kind has none
+    expect(await rectify.first().getAttribute("title")).toBe("Retificar laudo");
+    await rectify.last().click();
+    expect(await page.evaluate(() => (window as unknown as { __rectified: string[] }).__rectified)).toEqual([
+      "0d9e8f7a-6b5c-4d4e-9f3a-2b1c0d9e8f7a",
+    ]);
+    await holdReplies(page, "open_report_pdf");
+    await rows(page).first().click();
+    await page.getByText("Abrindo PDF…").waitFor();
+    expect(await rectify.evaluateAll((all) => all.map((b) => (b as HTMLButtonElement).disabled))).toEqual([true, true, true]);
+    expect(await sources.problems()).toEqual([]);
   });
 });

@@ -465,7 +465,7 @@ describe("PDF renderer", () => {
     expect(pdfRequests).toEqual([`http://sormavine-pdf.localhost/${handle}`]);
     expect(responses["pdf.js"]).toBe("text/javascript; charset=utf-8");
     expect(responses["pdf.worker.min.mjs"]).toBe("text/javascript; charset=utf-8");
-    expect((await hostCalls(page)).map((c) => c.cmd)).toEqual(["get_report_history", "open_report_pdf"]);
+    expect((await hostCalls(page)).map((c) => c.cmd)).toEqual(["get_report_schema", "get_report_history", "open_report_pdf"]);
     expect(await violations(page)).toEqual([]);
     expect(problems).toEqual([]);
   });

@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { hostCalls, releaseHeld, setReply, type HostScript } from "./fake-host";
+import { holdReplies, hostCalls, releaseReplies, setReply, type HostScript } from "./fake-host";
 import { useHarness } from "./harness";
 import { makePdf } from "./pdf-fixture";
 
@@ -118,15 +118,16 @@ describe("a kind's samples", () => {
       script({
         get_training: { ok: true, value: training(0) },
         pick_worksheet_files: { ok: true, value: [staged(1), staged(2)] },
-        upload_training: { ok: true, value: training(0, sample(3, "queued")), held: true },
+        upload_training: { ok: true, value: training(0, sample(3, "queued")) },
       }),
     );
     await chooseKind(page, "Mamas");
     await page.getByText("Suas amostras adicionadas para esse tipo de laudo aparecerão aqui.").waitFor();
+    await holdReplies(page, "upload_training");
     await page.getByRole("button", { name: "Arquivos" }).click();
     await page.getByRole("button", { name: "Enviando amostras…" }).waitFor();
     expect(await page.getByRole("button", { name: "Voltar", exact: true }).isDisabled()).toBe(true);
-    await releaseHeld(page, "upload_training");
+    await releaseReplies(page, "upload_training");
     await page.getByText("Na fila").waitFor();
     await page.getByRole("button", { name: "Arquivos" }).waitFor();
     expect((await calls(page)).slice(1)).toEqual([
