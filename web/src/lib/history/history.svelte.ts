@@ -1,5 +1,6 @@
 // The history screen's list and the one PDF it may show.
 import { commandErrorMessage } from "../commands/client";
+import { Loader } from "../loader.svelte";
 import type { HistoryEntry, ReportPdfHandle } from "../shapes";
 
 export type HistoryServices = {
@@ -8,44 +9,51 @@ export type HistoryServices = {
 };
 
 export class HistoryState {
-  entries = $state.raw<HistoryEntry[]>([]);
-  loading = $state(false);
-  error = $state("");
   pdf = $state.raw<ReportPdfHandle | null>(null);
   openingId = $state<string | null>(null);
-
+  readonly #list: Loader<{ reports: HistoryEntry[] }>;
+  #openError = $state("");
   #disposed = false;
 
   constructor(
     private readonly services: HistoryServices,
     /** Releases a native PDF that arrived for a screen already gone. */
     private readonly discard: (handle: string) => Promise<unknown>,
-  ) {}
+  ) {
+    this.#list = new Loader(services.reports);
+  }
 
-  async load(): Promise<void> {
-    this.loading = true;
-    this.error = "";
-    try {
-      const reply = await this.services.reports();
-      if (!this.#disposed) this.entries = reply.reports;
-    } catch (failure) {
-      if (!this.#disposed) this.error = commandErrorMessage(failure);
-    } finally {
-      if (!this.#disposed) this.loading = false;
-    }
+  /** The rows of the last list received, kept while a reload runs or after it fails. */
+  get entries(): HistoryEntry[] {
+    return this.#list.value?.reports ?? [];
+  }
+
+  get loading(): boolean {
+    return this.#list.loading;
+  }
+
+  /** The failure of the last load or opening, shown above the list. */
+  get error(): string {
+    return this.#openError || (this.#list.error ?? "");
+  }
+
+  load(): Promise<void> {
+    this.#openError = "";
+    return this.#list.load();
   }
 
   async open(entry: HistoryEntry): Promise<void> {
     if (this.openingId !== null) return;
     this.openingId = entry.id;
-    this.error = "";
+    this.#openError = "";
+    this.#list.error = null;
     try {
       const pdf = await this.services.open(entry.id);
       // Nobody would ever release a copy kept for a screen that is gone.
       if (this.#disposed) void this.discard(pdf.handle).catch(() => {});
       else this.pdf = pdf;
     } catch (failure) {
-      if (!this.#disposed) this.error = commandErrorMessage(failure);
+      if (!this.#disposed) this.#openError = commandErrorMessage(failure);
     } finally {
       this.openingId = null;
     }
@@ -58,5 +66,6 @@ export class HistoryState {
 
   dispose(): void {
     this.#disposed = true;
+    this.#list.dispose();
   }
 }
