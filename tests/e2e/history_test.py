@@ -85,6 +85,22 @@ class HistoryEndToEnd(unittest.TestCase):
             row = s.execute("return document.querySelector('[aria-label=\"Laudos emitidos\"] button').innerText")
             self.assertIn("12 semanas e 3 dias · 10 de mar. de 2026", row.replace("\u202f", " "))
 
+            self.shot(s, "history-list.png")
+            # The address the renderer fetches names the copy the native side holds.
+            s.execute("""
+                const original = window.fetch;
+                window.__pdfFetches = [];
+                window.fetch = (input, init) => {
+                    const url = String(input instanceof Request ? input.url : input);
+                    if (url.startsWith('sormavine-pdf:')) window.__pdfFetches.push(url);
+                    return original(input, init);
+                };
+                // The renderer reads addresses that are not http(s) through XMLHttpRequest.
+                const open = XMLHttpRequest.prototype.open;
+                XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+                    if (String(url).startsWith('sormavine-pdf:')) window.__pdfFetches.push(String(url));
+                    return open.call(this, method, url, ...rest);
+                };""")
             self.click(s, "12 semanas e 3 dias")
             # The renderer has drawn the page: its canvas holds dark pixels.
             self.assertTrue(s.wait_for("""
@@ -94,10 +110,10 @@ class HistoryEndToEnd(unittest.TestCase):
                 for (let i = 0; i < d.length; i += 4) if (d[i] < 100) return true;
                 return false;"""))
             self.assertEqual(s.execute("return document.querySelectorAll('canvas').length"), 1)
-            url = s.execute("""
-                return [...performance.getEntriesByType('resource')].map(e => e.name)
-                    .find(n => n.startsWith('sormavine-pdf:'));""")
-            self.assertRegex(url or "", r"^sormavine-pdf://localhost/[0-9a-f-]{36}$")
+            fetched = s.execute("return window.__pdfFetches")
+            self.assertEqual(len(fetched), 1, fetched)
+            url = fetched[0]
+            self.assertRegex(url, r"^sormavine-pdf://localhost/[0-9a-f-]{36}$")
             self.shot(s, "history-pdf.png")
 
             self.click(s, "Salvar para compartilhar")
