@@ -46,7 +46,8 @@ export function useHarness(serve: "built" | "sources" = "built"): Harness {
     async open(script, path = "/") {
       context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
       page = await context.newPage();
-      page.setDefaultTimeout(10_000);
+      // Pages served from the sources are compiled on their first request.
+      page.setDefaultTimeout(serve === "built" ? 10_000 : 30_000);
       errors = [];
       page.on("pageerror", (error) => errors.push(`page error: ${error.message}`));
       page.on("console", (message) => {

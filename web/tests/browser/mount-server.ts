@@ -11,7 +11,18 @@ export async function startMountServer(): Promise<MountServer> {
     root: ROOT,
     configFile: `${ROOT}/vite.config.ts`,
     logLevel: "error",
-    server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
+    server: {
+      host: "127.0.0.1",
+      port: 0,
+      strictPort: false,
+      hmr: false,
+      watch: null,
+      warmup: { clientFiles: ["./tests/browser/mount/*.ts"] },
+    },
+    // Every dependency is prepared before the first page asks for it: one found
+    // later (the PDF renderer, imported on demand) would invalidate modules the
+    // page has already loaded.
+    optimizeDeps: { entries: ["tests/browser/mount/*.html"], include: ["pdfjs-dist"] },
   });
   await server.listen();
   const address = server.httpServer!.address() as { port: number };
