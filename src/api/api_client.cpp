@@ -9,13 +9,13 @@ namespace sormavine {
 
 namespace {
 
-std::unexpected<CommandError> unauthorized() { return fail(errors::kUnauthorized, errors::kUnauthorizedMessage); }
+std::unexpected<CommandError> unauthorized() { return fail(errors::kUnauthorized); }
 
 std::unexpected<CommandError> invalid_server_response() {
-    return fail(errors::kInvalidServerResponse, errors::kInvalidServerResponseMessage);
+    return fail(errors::kInvalidServerResponse);
 }
 
-CommandError store_no_answer() { return CommandError::make(errors::kSecureStoreUnavailable, store_messages::kNoAnswer); }
+CommandError store_no_answer() { return CommandError::of(store_errors::kNoAnswer); }
 
 // Request bodies must be valid UTF-8; a value that cannot be written is the
 // caller's data error, reported before anything is sent.
@@ -46,9 +46,9 @@ Result<std::unique_ptr<ApiClient>> ApiClient::create(std::string_view base_url, 
     auto http = HttpClient::create(HttpSettings{
         .user_agent = kUserAgent, .limits = options.limits, .allow_http_redirects = loopback_http});
     if (!http) return std::unexpected(std::move(http.error()));
-    if (!parsed) return fail(errors::kInvalidConfiguration, errors::kInvalidAddressMessage);
+    if (!parsed) return fail(errors::kInvalidAddress);
     if (parsed->scheme != "https" && !loopback_http) {
-        return fail(errors::kInvalidConfiguration, errors::kHttpsRequiredMessage);
+        return fail(errors::kHttpsRequired);
     }
     Url url = std::move(*parsed);
     url.query.reset();
@@ -60,7 +60,7 @@ Result<std::unique_ptr<ApiClient>> ApiClient::create(std::string_view base_url, 
 Result<std::string> ApiClient::api_url(std::string_view path) const {
     while (path.starts_with('/')) path.remove_prefix(1);
     auto resolved = resolve_below(base_url_, path);
-    if (!resolved) return fail(errors::kInvalidConfiguration, errors::kInvalidAddressMessage);
+    if (!resolved) return fail(errors::kInvalidAddress);
     return resolved->serialize();
 }
 
@@ -107,7 +107,7 @@ Result<HttpResponse> ApiClient::send_json_request(HttpMethod method, std::string
     request.body_carries_secret = !token && body;
     if (body) {
         auto text = serialize_body(*body);
-        if (!text) return fail(errors::kInvalidRequest, errors::kInvalidRequestMessage);
+        if (!text) return fail(errors::kInvalidRequest);
         request.body = std::move(*text);
         request.content_type = "application/json";
     }
@@ -217,7 +217,7 @@ Result<void> ApiClient::clear_session() {
 }
 
 CommandError ApiClient::clear_session_if_unauthorized(CommandError refresh_error) {
-    if (refresh_error.code == errors::kUnauthorized) {
+    if (refresh_error.code == errors::kUnauthorized.code) {
         if (auto cleared = clear_session(); !cleared) return std::move(cleared.error());
     }
     return refresh_error;

@@ -21,6 +21,7 @@
 #include "api/session_records.h"
 #include "api/url.h"
 #include "error/command_error.h"
+#include "error/messages.h"
 #include "files/staged_file.h"
 #include "util/json.h"
 
@@ -155,7 +156,7 @@ Result<Json> ApiClient::send_json(HttpMethod method, std::string_view path, cons
     try {
         value = Json(body);
     } catch (...) {
-        return fail("invalid_request", "Dados inválidos.");
+        return fail(errors::kInvalidRequest);
     }
     return request_json(method, path, value);
 }

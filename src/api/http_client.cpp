@@ -16,7 +16,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxRedirects = 10;
 
-std::unexpected<CommandError> network_error() { return fail(errors::kNetworkError, errors::kNetworkErrorMessage); }
+std::unexpected<CommandError> network_error() { return fail(errors::kNetworkError); }
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -72,17 +72,13 @@ Attributes open_entry() {
     return Attributes(attributes);
 }
 
-std::unexpected<CommandError> store_failure(const char* message) {
-    return fail(errors::kSecureStoreUnavailable, message);
-}
-
 }  // namespace
 
 bool KeyringStore::is_available() { return connection() != nullptr; }
 
 Result<std::optional<std::string>> KeyringStore::load_refresh_token() {
     SecretService* service = connection();
-    if (!service) return store_failure(store_messages::kUnavailable);
+    if (!service) return fail(store_errors::kUnavailable);
     auto attributes = open_entry();
     GError* raw = nullptr;
     // A search, not a plain lookup: a lookup answers "nothing" for an item
@@ -92,25 +88,25 @@ Result<std::optional<std::string>> KeyringStore::load_refresh_token() {
         service, &entry_schema(), attributes.get(),
         static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &raw));
     ErrorPtr error(raw);
-    if (error) return store_failure(store_messages::kReadFailed);
+    if (error) return fail(store_errors::kReadFailed);
     if (!items) return std::optional<std::string>();
     auto* item = SECRET_ITEM(items->data);
-    if (secret_item_get_locked(item)) return store_failure(store_messages::kReadFailed);
+    if (secret_item_get_locked(item)) return fail(store_errors::kReadFailed);
     std::unique_ptr<SecretValue, SecretValueUnref> value(secret_item_get_secret(item));
-    if (!value) return store_failure(store_messages::kReadFailed);
+    if (!value) return fail(store_errors::kReadFailed);
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     std::string token(bytes ? bytes : "", bytes ? length : 0);
     // The token was stored as UTF-8 text; anything else is not ours to hand on.
     if (!g_utf8_validate(token.data(), static_cast<gssize>(token.size()), nullptr)) {
-        return store_failure(store_messages::kReadFailed);
+        return fail(store_errors::kReadFailed);
     }
     return std::optional<std::string>(std::move(token));
 }
 
 Result<void> KeyringStore::save_refresh_token(const std::string& token) {
     SecretService* service = connection();
-    if (!service) return store_failure(store_messages::kUnavailable);
+    if (!service) return fail(store_errors::kUnavailable);
     auto attributes = open_entry();
     std::unique_ptr<SecretValue, SecretValueUnref> value(
         secret_value_new(token.data(), static_cast<gssize>(token.size()), kTextContentType));
@@ -118,19 +114,19 @@ Result<void> KeyringStore::save_refresh_token(const std::string& token) {
     gboolean stored = secret_service_store_sync(service, &entry_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
                                                 kItemLabel, value.get(), nullptr, &raw);
     ErrorPtr error(raw);
-    if (error || !stored) return store_failure(store_messages::kWriteFailed);
+    if (error || !stored) return fail(store_errors::kWriteFailed);
     return {};
 }
 
 Result<void> KeyringStore::delete_refresh_token() {
     SecretService* service = connection();
-    if (!service) return store_failure(store_messages::kUnavailable);
+    if (!service) return fail(store_errors::kUnavailable);
     auto attributes = open_entry();
     GError* raw = nullptr;
     // FALSE without an error means that nothing was stored.
     secret_service_clear_sync(service, &entry_schema(), attributes.get(), nullptr, &raw);
     ErrorPtr error(raw);
-    if (error) return store_failure(store_messages::kDeleteFailed);
+    if (error) return fail(store_errors::kDeleteFailed);
     return {};
 }
 

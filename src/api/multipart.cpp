@@ -6,8 +6,7 @@ namespace sormavine {
 
 namespace {
 
-constexpr const char* kInvalidFile = "invalid_file";
-constexpr const char* kInvalidFileMessage = "O arquivo preparado é inválido.";
+constexpr ErrorKind kInvalidFile{"invalid_file", "O arquivo preparado é inválido."};
 
 bool is_tchar(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -101,7 +100,7 @@ bool is_media_type(std::string_view text) {
 
 Result<MultipartBody> build_multipart(std::span<const StagedFile> files, const TextPart& text) {
     for (const auto& file : files) {
-        if (!is_media_type(file.mime_type)) return fail(kInvalidFile, kInvalidFileMessage);
+        if (!is_media_type(file.mime_type)) return fail(kInvalidFile);
     }
     auto contains = [](std::string_view haystack, std::string_view needle) {
         return haystack.find(needle) != std::string_view::npos;

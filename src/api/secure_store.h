@@ -20,15 +20,20 @@ public:
 // The Secret Service store used by the program.
 std::shared_ptr<SecureStore> make_keyring_store();
 
-// Failures of the store, all with code secure_store_unavailable.
-namespace store_messages {
-inline constexpr const char* kUnavailable =
-    "O cofre seguro do sistema não está disponível. Configure-o antes de entrar.";
-inline constexpr const char* kReadFailed = "Não foi possível ler a sessão no cofre seguro do sistema.";
-inline constexpr const char* kWriteFailed = "Não foi possível proteger a sessão no cofre seguro do sistema.";
-inline constexpr const char* kDeleteFailed = "Não foi possível remover a sessão do cofre seguro do sistema.";
+// Failures of the store.
+namespace store_errors {
+inline constexpr ErrorKind kUnavailable{"secure_store_unavailable",
+                                             "O cofre seguro do sistema não está disponível. Configure-o antes de entrar."};
+inline constexpr ErrorKind kReadFailed{"secure_store_unavailable",
+                                            "Não foi possível ler a sessão no cofre seguro do sistema."};
+inline constexpr ErrorKind kWriteFailed{"secure_store_unavailable",
+                                             "Não foi possível proteger a sessão no cofre seguro do sistema."};
+inline constexpr ErrorKind kDeleteFailed{"secure_store_unavailable",
+                                              "Não foi possível remover a sessão do cofre seguro do sistema."};
 // A blocking worker ended without a result.
-inline constexpr const char* kNoAnswer = "O cofre seguro do sistema não respondeu. Tente novamente.";
-}  // namespace store_messages
+inline constexpr ErrorKind kNoAnswer{"secure_store_unavailable",
+                                          "O cofre seguro do sistema não respondeu. Tente novamente."};
+
+}  // namespace store_errors
 
 }  // namespace sormavine

@@ -15,7 +15,7 @@ std::optional<Json> parse_reply(std::string_view body) {
 }
 
 std::unexpected<CommandError> incompatible_reply() {
-    return fail(errors::kInvalidServerResponse, errors::kInvalidServerResponseMessage);
+    return fail(errors::kInvalidServerResponse);
 }
 
 Decoded<UserView> decode_user(const Json& value) {

@@ -21,7 +21,7 @@ const char* status_name(BootstrapStatus status) {
 Result<bool> store_is_available(ApiClient& api) {
     SecureStore* store = &api.store();
     return run_blocking<bool>([store]() -> Result<bool> { return store->is_available(); },
-                              CommandError::make(errors::kSecureStoreUnavailable, store_messages::kNoAnswer));
+                              CommandError::of(store_errors::kNoAnswer));
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ Result<BootstrapResult> bootstrap_session(ApiClient& api) {
     std::lock_guard refresh(api.refresh_lock());
     auto wire = api.refresh_session();
     if (wire) return BootstrapResult{BootstrapStatus::Authenticated, SessionView::of(*wire), std::nullopt};
-    if (wire.error().code != errors::kUnauthorized) return std::unexpected(std::move(wire.error()));
+    if (wire.error().code != errors::kUnauthorized.code) return std::unexpected(std::move(wire.error()));
     if (auto cleared = api.clear_session(); !cleared) return std::unexpected(std::move(cleared.error()));
     return BootstrapResult{BootstrapStatus::LoggedOut, std::nullopt, std::nullopt};
 }

@@ -12,7 +12,7 @@ namespace sormavine {
 
 namespace {
 
-constexpr const char* kIncompleteLogin = "Informe CRM, UF e código de acesso completos.";
+constexpr ErrorKind kIncompleteLogin{"bad_request", "Informe CRM, UF e código de acesso completos."};
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_alnum(char c) { return is_ascii_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -60,7 +60,7 @@ Result<WhatsAppChallenge> request_code(ApiClient& api, CodeChannel channel, cons
     if (!response) return std::unexpected(std::move(response.error()));
     if (!response->is_success()) return std::unexpected(error_from_response(*response));
     auto body = response->read_body(api.options().json_body_cap);
-    if (!body) return fail(errors::kInvalidServerResponse, errors::kInvalidServerResponseMessage);
+    if (!body) return fail(errors::kInvalidServerResponse);
     return decode_whatsapp_challenge(*body);
 }
 
@@ -93,7 +93,7 @@ Json login_crm_body(const LoginInput& input) {
 }
 
 Result<SessionView> login_crm(ApiClient& api, const LoginInput& input) {
-    if (!validate_login_input(input)) return fail(errors::kBadRequest, kIncompleteLogin);
+    if (!validate_login_input(input)) return fail(kIncompleteLogin);
     auto response = post_sign_in(api, "auth/login-crm", dump_json(login_crm_body(input)), std::nullopt);
     if (!response) return std::unexpected(std::move(response.error()));
     auto wire = read_session_response(*response);

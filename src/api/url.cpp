@@ -295,7 +295,7 @@ std::optional<Url> resolve_below(const Url& base, std::string_view relative_raw)
 
 Result<std::string> path_segment(std::string_view text) {
     if (text.empty() || text == "." || text == "..") {
-        return fail(errors::kInvalidRequest, errors::kInvalidRequestMessage);
+        return fail(errors::kInvalidRequest);
     }
     std::string out;
     out.reserve(text.size());

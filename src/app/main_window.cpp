@@ -11,6 +11,9 @@ namespace sormavine {
 
 namespace {
 
+// Start-up stops with this; the page never sees it.
+constexpr ErrorKind kWindowMissing{"window_missing", "janela principal não foi criada"};
+
 // Shrinks the window to fit its monitor's work area and centres its outer
 // frame there, with the frame the window manager has added so far.
 void place(GtkWindow* window) {
@@ -55,7 +58,7 @@ gboolean place_when_framed(GtkWidget* widget, GdkEvent*, gpointer) {
 
 Result<void> center_main_window(Shell& shell) {
     auto main = shell.window(kMainWindowLabel);
-    if (!main || !main->window) return fail("window_missing", "janela principal não foi criada");
+    if (!main || !main->window) return fail(kWindowMissing);
     place(main->window);
     // Set up before the main loop runs, so the window's map event is still to come.
     g_signal_connect(main->window, "map-event", G_CALLBACK(place_when_framed), nullptr);

@@ -12,6 +12,7 @@
 #include "commands/schema_commands.h"
 #include "commands/session_commands.h"
 #include "commands/template_commands.h"
+#include "error/messages.h"
 #include "util/runtime.h"
 
 namespace sormavine {
@@ -120,9 +121,9 @@ CommandReply run_command(const CommandSpec& spec, AppState& state, const Command
     try {
         return reply_from_outcome(spec.handler(state, call));
     } catch (const std::exception&) {
-        return reply_from_outcome(reject(CommandError::make("internal_error", "O aplicativo não conseguiu concluir esta ação.")));
+        return reply_from_outcome(reject(CommandError::of(errors::kInternalError)));
     } catch (...) {
-        return reply_from_outcome(reject(CommandError::make("internal_error", "O aplicativo não conseguiu concluir esta ação.")));
+        return reply_from_outcome(reject(CommandError::of(errors::kInternalError)));
     }
 }
 

@@ -6,7 +6,7 @@ namespace sormavine {
 
 // The answer of a command whose body this version does not have yet.
 inline CommandOutcome not_implemented() {
-    return reject(CommandError::make(errors::kNotImplemented, errors::kNotImplementedMessage));
+    return reject(CommandError::of(errors::kNotImplemented));
 }
 
 }  // namespace sormavine

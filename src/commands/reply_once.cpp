@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "error/messages.h"
+
 namespace sormavine {
 
 namespace {
@@ -33,7 +35,7 @@ private:
 }  // namespace
 
 CommandReply lost_call_reply() {
-    return reply_from_outcome(reject(CommandError::make("internal_error", "O aplicativo não conseguiu concluir esta ação.")));
+    return reply_from_outcome(reject(CommandError::of(errors::kInternalError)));
 }
 
 std::function<void(CommandReply)> reply_exactly_once(std::function<void(CommandReply)> sink) {

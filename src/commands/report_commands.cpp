@@ -9,8 +9,8 @@ namespace sormavine::commands {
 
 namespace {
 
-constexpr const char* kIncompleteEmissionMessage =
-    "A tentativa de emissão está incompleta. Volte à conferência e tente novamente.";
+constexpr ErrorKind kIncompleteEmission{
+    "bad_request", "A tentativa de emissão está incompleta. Volte à conferência e tente novamente."};
 
 Json uuid_or_null(const std::optional<Uuid>& id) { return id ? Json(id->to_string()) : Json(nullptr); }
 Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
@@ -90,7 +90,7 @@ CommandOutcome generate_report(AppState& state, const GenerateReportInput& input
     // attempt the page did not finish assembling.
     if (input.extracted_original.has_value() != input.extraction_proof.has_value() ||
         input.rectification.has_value() != input.supersedes_report_id.has_value()) {
-        return reject(CommandError::make(errors::kBadRequest, kIncompleteEmissionMessage));
+        return reject(CommandError::of(kIncompleteEmission));
     }
     Json body = {
         {"emission_id", input.emission_id.to_string()},

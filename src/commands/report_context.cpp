@@ -17,7 +17,7 @@ bool has_non_blank_text(const Json& context, const char* key) {
 Result<void> require_report_context(const Json& context) {
     if (!context.is_object() || !has_non_blank_text(context, "report_kind") ||
         !has_non_blank_text(context, "patient_id")) {
-        return fail(errors::kBadRequest, kReportContextMessage);
+        return fail(kReportContextMissing);
     }
     return {};
 }

@@ -6,7 +6,7 @@
 
 namespace sormavine {
 
-inline constexpr const char* kReportContextMessage = "Selecione a paciente e o tipo de laudo antes de continuar.";
+inline constexpr ErrorKind kReportContextMissing{"bad_request", "Selecione a paciente e o tipo de laudo antes de continuar."};
 
 // An object whose `report_kind` and `patient_id` are non-blank texts; the
 // texts themselves are not judged.

@@ -14,7 +14,7 @@ CommandOutcome runtime_info() {
 
 CommandOutcome stop_dictation(AppState& state, bool cancel, const std::string& window_label) {
     if (window_label != kMainWindowLabel) {
-        return reject(CommandError::make(errors::kDictationFailed, errors::kDictationFailedMessage));
+        return reject(CommandError::of(errors::kDictationFailed));
     }
     signal_dictation(state.dictation, cancel);
     return ReplyValue::null();

@@ -10,6 +10,14 @@
 
 namespace sormavine {
 
+// A code together with the one message it travels with. Every failure this
+// program raises itself is one of these constants, kept beside the others of
+// its module, so that no code leaves with another code's message.
+struct ErrorKind {
+    std::string_view code;
+    std::string_view message;
+};
+
 struct CommandError {
     std::string code;
     std::string message;
@@ -17,6 +25,8 @@ struct CommandError {
     std::optional<Json> issues;
 
     // `status` and `issues` absent.
+    static CommandError of(ErrorKind kind) { return make(kind.code, kind.message); }
+    // For codes and messages that come from elsewhere (the service's replies).
     static CommandError make(std::string_view code, std::string_view message);
 
     // The rejection value sent to the page: {code, message[, status][, issues]}
@@ -32,8 +42,6 @@ struct CommandError {
 template <typename T>
 using Result = std::expected<T, CommandError>;
 
-inline std::unexpected<CommandError> fail(std::string_view code, std::string_view message) {
-    return std::unexpected(CommandError::make(code, message));
-}
+inline std::unexpected<CommandError> fail(ErrorKind kind) { return std::unexpected(CommandError::of(kind)); }
 
 }  // namespace sormavine

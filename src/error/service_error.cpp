@@ -36,10 +36,10 @@ std::optional<BackendError> decode_backend_error(std::string_view body) {
 CommandError default_error_for_status(std::uint16_t status) {
     CommandError err;
     switch (status) {
-        case 401: err = CommandError::make(errors::kUnauthorized, errors::kUnauthorizedMessage); break;
-        case 413: err = CommandError::make(errors::kBadRequest, errors::kTooLargeMessage); break;
-        case 429: err = CommandError::make(errors::kTooManyRequests, errors::kTooManyRequestsMessage); break;
-        default: err = CommandError::make(errors::kServerError, errors::kServerErrorMessage); break;
+        case 401: err = CommandError::of(errors::kUnauthorized); break;
+        case 413: err = CommandError::of(errors::kTooLarge); break;
+        case 429: err = CommandError::of(errors::kTooManyRequests); break;
+        default: err = CommandError::of(errors::kServerError); break;
     }
     err.status = status;
     return err;

@@ -6,12 +6,12 @@
 namespace sormavine::media {
 
 Result<PreparedLogo> prepare_clinic_logo(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty() || bytes.size() > kMaxLogoFileBytes) return fail(messages::kInvalidFile, messages::kLogoInvalid);
+    if (bytes.empty() || bytes.size() > kMaxLogoFileBytes) return fail(messages::kLogoInvalid);
     LogoImage logo = prepare_logo_image(bytes);
     switch (logo.status) {
-        case LogoStatus::unsupported: return fail(messages::kUnsupportedFile, messages::kLogoUnsupported);
-        case LogoStatus::encode_failed: return fail(messages::kInvalidFile, messages::kLogoInvalid);
-        case LogoStatus::too_large: return fail(messages::kLogoTooLarge, messages::kLogoTooLargeMessage);
+        case LogoStatus::unsupported: return fail(messages::kLogoUnsupported);
+        case LogoStatus::encode_failed: return fail(messages::kLogoInvalid);
+        case LogoStatus::too_large: return fail(messages::kLogoTooLarge);
         case LogoStatus::ok: break;
     }
     PreparedLogo out;

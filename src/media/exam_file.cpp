@@ -22,7 +22,7 @@ bool is_pdf(std::span<const std::uint8_t> bytes) {
 }
 
 Result<PreparedExamFile> prepare_pdf(std::span<const std::uint8_t> bytes, std::string_view file_name) {
-    if (bytes.size() > kMaxExamFileBytes) return fail(messages::kInvalidFile, messages::kExamLimits);
+    if (bytes.size() > kMaxExamFileBytes) return fail(messages::kExamLimits);
     auto info = inspect_pdf(bytes);
     if (!info) return std::unexpected(info.error());
     PreparedExamFile out;
@@ -35,11 +35,11 @@ Result<PreparedExamFile> prepare_pdf(std::span<const std::uint8_t> bytes, std::s
 }
 
 Result<PreparedExamFile> prepare_image(std::span<const std::uint8_t> bytes, std::string_view file_name) {
-    if (bytes.empty() || bytes.size() > kMaxExamFileBytes) return fail(messages::kInvalidFile, messages::kExamLimits);
+    if (bytes.empty() || bytes.size() > kMaxExamFileBytes) return fail(messages::kExamLimits);
     ExamImage image = prepare_exam_image(bytes);
     switch (image.status) {
-        case ImageStatus::unsupported: return fail(messages::kUnsupportedFile, messages::kUnsupportedImage);
-        case ImageStatus::encode_failed: return fail(messages::kImageProcessingFailed, messages::kImageProcessing);
+        case ImageStatus::unsupported: return fail(messages::kUnsupportedImage);
+        case ImageStatus::encode_failed: return fail(messages::kImageProcessing);
         case ImageStatus::ok: break;
     }
     PreparedExamFile out;
@@ -61,7 +61,7 @@ Result<PreparedExamFile> prepare_exam_file(std::span<const std::uint8_t> bytes, 
 
 Result<std::vector<std::uint8_t>> encode_jpeg(const Image& image, int quality) {
     auto jpeg = encode_jpeg_image(image, quality);
-    if (!jpeg) return fail(messages::kImageProcessingFailed, messages::kImageProcessing);
+    if (!jpeg) return fail(messages::kImageProcessing);
     return std::move(*jpeg);
 }
 

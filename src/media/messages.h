@@ -1,23 +1,22 @@
 #pragma once
-// Codes and messages of exam-file and clinic-logo preparation.
+// Failures of exam-file and clinic-logo preparation.
+#include "error/command_error.h"
+
 namespace sormavine::media::messages {
 
-inline constexpr const char* kInvalidFile = "invalid_file";
-inline constexpr const char* kUnsupportedFile = "unsupported_file";
-inline constexpr const char* kImageProcessingFailed = "image_processing_failed";
-inline constexpr const char* kLogoTooLarge = "logo_too_large";
+inline constexpr ErrorKind kExamLimits{"invalid_file", "Selecione até 5 imagens ou PDFs, somando no máximo 12 MB."};
+inline constexpr ErrorKind kPdfUnreadable{"unsupported_file", "O PDF selecionado é inválido ou protegido por senha."};
+inline constexpr ErrorKind kPdfEncrypted{"unsupported_file", "PDF protegido por senha não é compatível."};
+// Written for the page limit of pdf_inspection.h, which checks that they agree.
+inline constexpr ErrorKind kPdfPageCount{"invalid_file", "Cada PDF deve ter entre 1 e 10 páginas."};
+inline constexpr ErrorKind kUnsupportedImage{
+    "unsupported_file", "Use imagens JPEG, PNG ou WebP, ou arquivos PDF. HEIC/HEIF ainda não é compatível no desktop."};
+inline constexpr ErrorKind kImageProcessing{"image_processing_failed", "Não foi possível preparar a imagem."};
 
-inline constexpr const char* kExamLimits = "Selecione até 5 imagens ou PDFs, somando no máximo 12 MB.";
-inline constexpr const char* kPdfUnreadable = "O PDF selecionado é inválido ou protegido por senha.";
-inline constexpr const char* kPdfEncrypted = "PDF protegido por senha não é compatível.";
-inline constexpr const char* kPdfPageCountStart = "Cada PDF deve ter entre 1 e ";
-inline constexpr const char* kPdfPageCountEnd = " páginas.";
-inline constexpr const char* kUnsupportedImage =
-    "Use imagens JPEG, PNG ou WebP, ou arquivos PDF. HEIC/HEIF ainda não é compatível no desktop.";
-inline constexpr const char* kImageProcessing = "Não foi possível preparar a imagem.";
-
-inline constexpr const char* kLogoInvalid = "Não foi possível preparar essa logomarca.";
-inline constexpr const char* kLogoUnsupported = "Use uma logomarca JPEG, PNG ou WebP. SVG não é aceito por segurança.";
-inline constexpr const char* kLogoTooLargeMessage = "A logomarca preparada excede 2 MB. Escolha uma imagem mais simples.";
+inline constexpr ErrorKind kLogoInvalid{"invalid_file", "Não foi possível preparar essa logomarca."};
+inline constexpr ErrorKind kLogoUnsupported{"unsupported_file",
+                                            "Use uma logomarca JPEG, PNG ou WebP. SVG não é aceito por segurança."};
+inline constexpr ErrorKind kLogoTooLarge{"logo_too_large",
+                                         "A logomarca preparada excede 2 MB. Escolha uma imagem mais simples."};
 
 }  // namespace sormavine::media::messages

@@ -1,13 +1,13 @@
 #pragma once
-// Codes and texts of the PDF store, the PDF scheme and PDF saving.
+// Failures of the PDF store, the PDF scheme and PDF saving.
+#include "error/command_error.h"
+
 namespace sormavine::pdf_errors {
 
-inline constexpr const char* kStoreUnavailable = "pdf_store_unavailable";
-inline constexpr const char* kStoreUnavailableMessage =
-    "O visualizador de PDF não respondeu. Tente abrir o laudo novamente.";
-inline constexpr const char* kNotFound = "pdf_not_found";
-inline constexpr const char* kNotFoundMessage = "Este PDF não está mais disponível. Abra-o novamente pelo Histórico.";
-inline constexpr const char* kSaveFailed = "save_failed";
-inline constexpr const char* kSaveFailedMessage = "Não foi possível salvar o PDF.";
+inline constexpr ErrorKind kStoreUnavailable{"pdf_store_unavailable",
+                                             "O visualizador de PDF não respondeu. Tente abrir o laudo novamente."};
+inline constexpr ErrorKind kNotFound{"pdf_not_found",
+                                     "Este PDF não está mais disponível. Abra-o novamente pelo Histórico."};
+inline constexpr ErrorKind kSaveFailed{"save_failed", "Não foi possível salvar o PDF."};
 
 }  // namespace sormavine::pdf_errors

@@ -10,7 +10,7 @@ namespace sormavine {
 namespace {
 
 std::unexpected<CommandError> store_unavailable() {
-    return fail(pdf_errors::kStoreUnavailable, pdf_errors::kStoreUnavailableMessage);
+    return fail(pdf_errors::kStoreUnavailable);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ Result<ReportPdfHandle> PdfStore::insert(PdfDownload download) {
 Result<const PdfStore::StoredPdf*> PdfStore::find_locked(const Uuid& handle) const {
     if (broken_) return store_unavailable();
     auto it = entries_.find(handle);
-    if (it == entries_.end()) return fail(pdf_errors::kNotFound, pdf_errors::kNotFoundMessage);
+    if (it == entries_.end()) return fail(pdf_errors::kNotFound);
     return &it->second;
 }
 

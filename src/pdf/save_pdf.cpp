@@ -12,7 +12,7 @@ Result<bool> save_stored_pdf(const PdfStore& store, FileDialog& dialog, const Uu
     auto file_name = store.get_named(handle);
     if (!file_name) return std::unexpected(std::move(file_name.error()));
 
-    auto save_failed = CommandError::make(pdf_errors::kSaveFailed, pdf_errors::kSaveFailedMessage);
+    auto save_failed = CommandError::of(pdf_errors::kSaveFailed);
     auto chosen = dialog.save_file(kSavePdfTitle, std::move(*file_name), {{kPdfFilterName, {kPdfExtension}}});
     // A dialog that never opened is a failure the page tells the physician
     // about; a cancel stays silent.

@@ -18,7 +18,7 @@ Json reply(Json schema, const char* source) {
 
 Result<Json> load_report_schema(std::string_view embedded_text, const SchemaFetch& fetch) {
     auto embedded = parse_json(embedded_text);
-    if (!embedded) return fail(kInvalidBundle, kInvalidBundleMessage);
+    if (!embedded) return fail(kInvalidBundle);
 
     auto body = fetch();
     if (!body) return std::unexpected(std::move(body.error()));

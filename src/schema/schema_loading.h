@@ -12,8 +12,7 @@
 
 namespace sormavine::schema {
 
-inline constexpr const char* kInvalidBundle = "invalid_bundle";
-inline constexpr const char* kInvalidBundleMessage = "O catálogo embarcado está inválido.";
+inline constexpr ErrorKind kInvalidBundle{"invalid_bundle", "O catálogo embarcado está inválido."};
 
 inline constexpr const char* kSourceNetwork = "network";
 inline constexpr const char* kSourceBundle = "bundle";

@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kLabelKey = "sormavine-window-label";
 constexpr const char* kHandlerName = "sormavine";
+// Start-up stops with this; the page never sees it.
+constexpr ErrorKind kShellUnavailable{"shell_unavailable", "no display available"};
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -442,7 +444,7 @@ std::optional<ShellWindow> Shell::window(std::string_view label) const {
 }
 
 Result<void> Shell::run(const AppContext& context) {
-    if (!gtk_init_check(nullptr, nullptr)) return fail("shell_unavailable", "no display available");
+    if (!gtk_init_check(nullptr, nullptr)) return fail(kShellUnavailable);
     impl_->context = context;
 
     // The window and the page are always light.

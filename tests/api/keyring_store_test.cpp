@@ -121,7 +121,7 @@ TEST_F(KeyringStoreTest, AnEntryThatIsNotTextCannotBeRead) {
 
     auto loaded = store.load_refresh_token();
     ASSERT_FALSE(loaded.has_value());
-    EXPECT_EQ(loaded.error(), CommandError::make(errors::kSecureStoreUnavailable,
+    EXPECT_EQ(loaded.error(), CommandError::make("secure_store_unavailable",
                                                  "Não foi possível ler a sessão no cofre seguro do sistema."));
     EXPECT_TRUE(store.is_available());
     EXPECT_TRUE(store.delete_refresh_token().has_value());

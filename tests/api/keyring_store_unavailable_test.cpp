@@ -27,7 +27,7 @@ TEST(KeyringStoreWithoutSessionBus, StaysUnavailableForTheWholeProcess) {
 
     KeyringStore store;
     const auto unavailable = CommandError::make(
-        errors::kSecureStoreUnavailable, "O cofre seguro do sistema não está disponível. Configure-o antes de entrar.");
+        "secure_store_unavailable", "O cofre seguro do sistema não está disponível. Configure-o antes de entrar.");
     auto check_unavailable = [&] {
         EXPECT_FALSE(store.is_available());
         auto loaded = store.load_refresh_token();

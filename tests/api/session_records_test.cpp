@@ -84,7 +84,7 @@ TEST(SessionWireDecode, RefusesEverythingElseAsAnIncompatibleReply) {
         {"user as text", session_body("1", R"("u-1")")},
         {"invalid UTF-8", session_body("1", "{\"id\":\"a\xff\",\"role\":\"r\"}")},
     };
-    const auto expected = CommandError::make(errors::kInvalidServerResponse, errors::kInvalidServerResponseMessage);
+    const auto expected = CommandError::of(errors::kInvalidServerResponse);
     for (const auto& [name, body] : cases) {
         SCOPED_TRACE(name);
         auto decoded = decode_session_wire(body);
@@ -125,7 +125,7 @@ TEST(WhatsAppChallengeRecord, DecodesStrictlyAndIsWrittenAnew) {
         if (!c.written) {
             ASSERT_FALSE(decoded.has_value());
             EXPECT_EQ(decoded.error(),
-                      CommandError::make(errors::kInvalidServerResponse, errors::kInvalidServerResponseMessage));
+                      CommandError::of(errors::kInvalidServerResponse));
             continue;
         }
         ASSERT_TRUE(decoded.has_value());

@@ -66,7 +66,7 @@ TEST(PdfStore, FifthInsertEvictsTheFirstEvenWhenJustLookedUp) {
     ASSERT_TRUE(fifth.has_value());
     auto evicted = store.get(handles[0]);
     ASSERT_FALSE(evicted.has_value());
-    EXPECT_EQ(evicted.error(), CommandError::make(pdf_errors::kNotFound, pdf_errors::kNotFoundMessage));
+    EXPECT_EQ(evicted.error(), CommandError::of(pdf_errors::kNotFound));
     EXPECT_FALSE(store.get_named(handles[0]).has_value());
     for (int i = 1; i < 4; ++i) EXPECT_EQ(text_of(**store.get(handles[i])), "%PDF-" + std::to_string(i));
     EXPECT_EQ(text_of(**store.get(fifth->handle)), "%PDF-5");
@@ -117,7 +117,7 @@ TEST(PdfStore, AFailedChangeBreaksTheStoreForGood) {
     ASSERT_TRUE(kept);
 
     fail_next = true;
-    auto unavailable = CommandError::make(pdf_errors::kStoreUnavailable, pdf_errors::kStoreUnavailableMessage);
+    auto unavailable = CommandError::of(pdf_errors::kStoreUnavailable);
     EXPECT_EQ(store.discard(kept->handle).error(), unavailable);
     fail_next = false;
 

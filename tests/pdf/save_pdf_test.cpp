@@ -47,11 +47,11 @@ struct SaveFixture {
     CommandOutcome save() { return commands::save_report_pdf(*state, handle); }
 };
 
-void expect_error(const CommandOutcome& outcome, const char* code, const char* message) {
+void expect_error(const CommandOutcome& outcome, ErrorKind kind) {
     ASSERT_FALSE(outcome.has_value());
     auto* error = std::get_if<CommandError>(&outcome.error());
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(*error, CommandError::make(code, message));
+    EXPECT_EQ(*error, CommandError::of(kind));
 }
 
 TEST(SaveReportPdf, ChosenPathGetsTheIdenticalDocument) {
@@ -97,7 +97,7 @@ TEST(SaveReportPdf, ADialogThatCannotOpenFailsWithSaveFailed) {
 TEST(SaveReportPdf, UnknownHandleFailsBeforeAnyDialog) {
     SaveFixture f;
     f.handle = Uuid::new_v4();
-    expect_error(f.save(), pdf_errors::kNotFound, pdf_errors::kNotFoundMessage);
+    expect_error(f.save(), pdf_errors::kNotFound);
     EXPECT_TRUE(f.dialog->requests.empty());
 }
 
@@ -117,7 +117,7 @@ TEST(SaveReportPdf, DiscardWhileTheDialogIsOpenStillWritesTheWholeFile) {
 TEST(SaveReportPdf, UnwritablePathFailsWithSaveFailed) {
     SaveFixture f;
     f.dialog->answer = {f.folder.path("nao-existe/laudo.pdf")};
-    expect_error(f.save(), pdf_errors::kSaveFailed, pdf_errors::kSaveFailedMessage);
+    expect_error(f.save(), pdf_errors::kSaveFailed);
     EXPECT_TRUE(f.folder.names().empty());
 }
 

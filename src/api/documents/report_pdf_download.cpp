@@ -45,15 +45,19 @@ bool announces_more_than(const HttpResponse& response, std::size_t limit) {
 }  // namespace
 
 CommandError report_issued_but_unavailable_error() {
-    return CommandError::make("report_issued_but_unavailable",
-                              "O laudo foi emitido e pode ter sido cobrado, mas o PDF não pôde ser aberto. Não gere "
-                              "novamente: recupere a cópia no Histórico.");
+    static constexpr ErrorKind kIssuedButUnavailable{
+        "report_issued_but_unavailable",
+        "O laudo foi emitido e pode ter sido cobrado, mas o PDF não pôde ser aberto. Não gere novamente: recupere a "
+        "cópia no Histórico."};
+    return CommandError::of(kIssuedButUnavailable);
 }
 
 CommandError report_copy_unavailable_error() {
-    return CommandError::make("report_copy_unavailable",
-                              "Não foi possível abrir esta cópia agora. Tente novamente; o laudo continua guardado e "
-                              "a reentrega não gera cobrança.");
+    static constexpr ErrorKind kCopyUnavailable{
+        "report_copy_unavailable",
+        "Não foi possível abrir esta cópia agora. Tente novamente; o laudo continua guardado e a reentrega não gera "
+        "cobrança."};
+    return CommandError::of(kCopyUnavailable);
 }
 
 std::optional<std::int64_t> header_cents(const HttpResponse& response, std::string_view name) {
@@ -95,7 +99,7 @@ Result<PdfDownload> read_pdf_response(HttpResponse response, std::optional<Uuid>
     auto body = response.read_body(kReportPdfLimit);
     if (!body) {
         if (body.error() == BodyFailure::TooLarge) return std::unexpected(unavailable_error());
-        return fail(errors::kNetworkError, errors::kNetworkErrorMessage);
+        return fail(errors::kNetworkError);
     }
     if (!body->starts_with(kPdfSignature)) return std::unexpected(unavailable_error());
     if (!report_id) return std::unexpected(unavailable_error());
