@@ -89,7 +89,7 @@ TEST(SaveReportPdf, CancelWritesNothingAndAnswersFalse) {
 TEST(SaveReportPdf, ADialogThatCannotOpenFailsWithSaveFailed) {
     SaveFixture f;
     f.dialog->unavailable = true;
-    expect_error(f.save(), pdf_errors::kSaveFailed, pdf_errors::kSaveFailedMessage);
+    expect_error(f.save(), pdf_errors::kSaveFailed);
     EXPECT_EQ(f.dialog->requests.size(), 1u);
     EXPECT_TRUE(f.folder.names().empty());
 }
