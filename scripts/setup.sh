@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and a local run need on Debian 12.
+# Installs what the named jobs need on Debian 12:
+#   run    build the client and start it (the default)
+#   test   run every test suite (the real window, keyring, browser and audio)
+#   bench  the benchmarks and the tools they compare against
+#   fuzz   the clang fuzz build
 # Safe to run again: apt and npm skip what is already there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -7,10 +11,9 @@ cd "$(dirname "$0")/.."
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-APT_PACKAGES=(
+RUN_PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git clang-16 libclang-rt-16-dev lld-16
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  build-essential cmake ninja-build pkg-config git
   # window and web view
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   # service access
@@ -21,16 +24,35 @@ APT_PACKAGES=(
   # dialogs, audio, embedded assets
   libportal-dev libportal-gtk3-dev libasound2-dev libbrotli-dev brotli
   # web side
-  nodejs npm chromium
-  # real components for tests
+  nodejs npm
+)
+TEST_PACKAGES=(
+  googletest libgtest-dev libgmock-dev
+  chromium
+  # real components
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
   openbox x11-utils
   python3 procps curl ca-certificates
-  # benchmarks and fixtures
-  libvips-tools hyperfine imagemagick poppler-utils qpdf
+  # fixtures made by the tests
+  imagemagick poppler-utils qpdf fonts-dejavu-core
+  # paced microphone capture
   pulseaudio pulseaudio-utils libasound2-plugins espeak-ng sox
-  fonts-dejavu-core
 )
+BENCH_PACKAGES=(libbenchmark-dev libvips-tools hyperfine imagemagick poppler-utils qpdf)
+FUZZ_PACKAGES=(clang-16 libclang-rt-16-dev lld-16)
+
+jobs=("$@")
+if [ "${#jobs[@]}" -eq 0 ]; then jobs=(run); fi
+APT_PACKAGES=("${RUN_PACKAGES[@]}")
+for job in "${jobs[@]}"; do
+  case "$job" in
+    run) ;;
+    test) APT_PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+    bench) APT_PACKAGES+=("${BENCH_PACKAGES[@]}") ;;
+    fuzz) APT_PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
+    *) echo "setup.sh: unknown job '$job' (run, test, bench, fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${APT_PACKAGES[@]}"; do

@@ -4,10 +4,10 @@
 # UndefinedBehaviorSanitizer, and the bounded fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test fuzz
 
 jobs="$(nproc)"
-export TZ=America/Sao_Paulo
+export TZ=America/New_York
 
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
