@@ -147,7 +147,7 @@ describe("the page document", () => {
   it("keeps the window's minimum size, a 16-pixel root font, and near-instant motion when reduced motion is asked for", async () => {
     await page.emulateMedia({ reducedMotion: "reduce", colorScheme: "dark" });
     await page.goto(server.origin + "/");
-    await page.getByRole("heading", { name: "Sormavine" }).waitFor();
+    await page.getByRole("img", { name: "Sormavine" }).waitFor();
     const styles = await page.evaluate(() => {
       const of = (e: Element) => getComputedStyle(e);
       const html = of(document.documentElement);
@@ -192,7 +192,7 @@ describe("the report schema copy", () => {
 describe("the page under its policy", () => {
   it("loads with no policy violation, reading only the page, its scripts, its style sheet, the logo and the latin font", async () => {
     await page.goto(server.origin + "/");
-    await page.getByRole("heading", { name: "Sormavine" }).waitFor();
+    await page.getByRole("img", { name: "Sormavine" }).waitFor();
     await page.evaluate(() => document.fonts.ready.then(() => undefined));
     await page.waitForLoadState("networkidle");
     expect(await violations(page)).toEqual([]);
@@ -219,7 +219,7 @@ describe("the page under its policy", () => {
     const foreignOrigin = `http://127.0.0.1:${(foreign.address() as AddressInfo).port}`;
     try {
       await page.goto(server.origin + "/");
-      await page.getByRole("heading", { name: "Sormavine" }).waitFor();
+      await page.getByRole("img", { name: "Sormavine" }).waitFor();
       const outcome = await page.evaluate(async (origin) => {
         // Code run by the test driver itself may evaluate; the page's own tasks may not.
         // So each attempt runs in a task of the page, after this call returns.
@@ -277,7 +277,7 @@ describe("the page under its policy", () => {
 describe("the bridge in the built page", () => {
   it("sends a channel as its reference and hands its frames over in index order", async () => {
     await page.goto(server.origin + "/");
-    await page.getByRole("heading", { name: "Sormavine" }).waitFor();
+    await page.getByRole("img", { name: "Sormavine" }).waitFor();
     const main = await page.evaluate(() => (document.querySelector("script[type=module]") as HTMLScriptElement).src);
     const hostPath = `/assets/${/host-[\w-]{8}\.js/.exec(await (await fetch(main)).text())![0]}`;
     // Given as text: the test runner would rewrite an import() written in a function.
@@ -311,7 +311,7 @@ describe("the bridge in the built page", () => {
 describe("screens loaded on demand", () => {
   it.each(VIEWS)("%s is fetched only when shown, with the chunks it needs", async (view) => {
     await page.goto(server.origin + "/");
-    await page.getByRole("heading", { name: "Sormavine" }).waitFor();
+    await page.getByRole("img", { name: "Sormavine" }).waitFor();
     await page.waitForLoadState("networkidle");
     expect(requested.map(assetName).filter((n) => NAMED.has(n))).toEqual([]);
     await showView(view);
@@ -323,7 +323,7 @@ describe("screens loaded on demand", () => {
 
   it("fetches each screen's file once per page life", async () => {
     await page.goto(server.origin + "/");
-    await page.getByRole("heading", { name: "Sormavine" }).waitFor();
+    await page.getByRole("img", { name: "Sormavine" }).waitFor();
     for (const view of [...VIEWS, ...VIEWS.toReversed()]) await showView(view);
     const counts = new Map<string, number>();
     for (const name of requested.map(assetName)) counts.set(name, (counts.get(name) ?? 0) + 1);

@@ -1,0 +1,32 @@
+// A physician with a stored session and a complete profile, for the tests of
+// the screens behind the gates, and the way through consent to the shell.
+import { readFileSync } from "node:fs";
+import type { Page } from "playwright-core";
+import { profileFixture } from "../../src/lib/testing/fixtures";
+import type { HostScript } from "./fake-host";
+
+const SCHEMA_FILE = decodeURIComponent(new URL("../../public/report-schema.json", import.meta.url).pathname);
+export const EMBEDDED_SCHEMA = JSON.parse(readFileSync(SCHEMA_FILE, "utf8"));
+
+export const SESSION = {
+  user: { id: "6f1c2b8e-4d3a-4e5f-9a7b-1c2d3e4f5a6b", fullName: "Helena Prado", crm: "123456", crmUf: "SP", rqe: null, specialty: null, role: "physician" },
+  needsOnboarding: false,
+  expiresInSeconds: 900,
+};
+
+export const PROFILE = profileFixture();
+
+export const SIGNED_IN: HostScript = {
+  bootstrap_session: { ok: true, value: { status: "authenticated", session: SESSION } },
+  get_me: { ok: true, value: PROFILE },
+  get_report_schema: { ok: true, value: { schema: EMBEDDED_SCHEMA, source: "network" } },
+  logout: { ok: true, value: null },
+  discard_worksheet_file: { ok: true, value: null },
+};
+
+/** From the start of the page, through the consent screen, to the shell's home. */
+export async function openShell(page: Page, origin: string): Promise<void> {
+  await page.goto(origin + "/");
+  await page.getByRole("button", { name: "Autorizar envio à IA e continuar" }).click();
+  await page.getByRole("navigation", { name: "Menu do Sormavine" }).waitFor();
+}
