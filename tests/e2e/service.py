@@ -6,8 +6,9 @@ import subprocess
 class FakeServiceProcess:
     """Runs sormavine-fake-service on the port the test build points at."""
 
-    def __init__(self, port=18080):
-        self.proc = subprocess.Popen([os.environ["SORMAVINE_FAKE_SERVICE"], str(port)],
+    def __init__(self, port=18080, report_schema_file=None):
+        extra = [report_schema_file] if report_schema_file else []
+        self.proc = subprocess.Popen([os.environ["SORMAVINE_FAKE_SERVICE"], str(port), *extra],
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.base_url = self.proc.stdout.readline().decode().strip()
         if not self.base_url:
