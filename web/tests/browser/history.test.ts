@@ -71,7 +71,7 @@ async function openHistory(host: HostScript, pages: number | "gone" = 3): Promis
   return page;
 }
 
-const commands = async (page: Page) => (await hostCalls(page)).filter((c) => c.cmd !== "get_report_schema").map((c) => (c.args.handle ? `${c.cmd} ${c.args.handle}` : c.cmd));
+const commands = async (page: Page) => (await hostCalls(page)).filter((c) => c.cmd !== "get_report_schema" && c.cmd !== "bootstrap_session").map((c) => (c.args.handle ? `${c.cmd} ${c.args.handle}` : c.cmd));
 const rows = (page: Page) => page.getByRole("region", { name: "Laudos emitidos" }).getByRole("button");
 
 describe("history", () => {

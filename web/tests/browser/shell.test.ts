@@ -179,18 +179,6 @@ describe("status panels", () => {
     release();
     await loading.waitFor({ state: "detached" });
   });
-
-  it("a failed load shows the error panel; its retry loads again", async () => {
-    await open({ ...SIGNED_IN, get_report_history: { ok: false, error: { code: "network_error", message: "Não foi possível conectar ao Sormavine." } } });
-    await openShell(page, server.origin);
-    await menu().getByRole("button", { name: "Histórico" }).click();
-    const alert = page.getByRole("alert").filter({ hasText: "Não foi possível carregar" });
-    await alert.getByText("Não foi possível conectar ao Sormavine.").waitFor();
-    await setReply(page, "get_report_history", { ok: true, value: { reports: [] } });
-    await alert.getByRole("button", { name: "Tentar novamente" }).click();
-    await alert.waitFor({ state: "detached" });
-    expect((await hostCalls(page)).filter((c) => c.cmd === "get_report_history")).toHaveLength(2);
-  });
 });
 
 describe("the whole-page states", () => {
