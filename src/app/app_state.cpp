@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 
 #include "build_config.h"
+#include "dictation/alsa_backend.h"
 #include "files/desktop_file_dialog.h"
 
 namespace sormavine {
@@ -15,6 +16,7 @@ Result<std::unique_ptr<AppState>> AppState::create_with(std::string_view base_ur
     auto state = std::make_unique<AppState>();
     state->api = std::move(*api);
     state->file_dialog = make_desktop_file_dialog();
+    state->dictation_settings.audio_backend = make_alsa_backend();
     return state;
 }
 

@@ -5,6 +5,7 @@
 
 #include "api/api_client.h"
 #include "dictation/control.h"
+#include "dictation/dictation_settings.h"
 #include "files/file_dialog.h"
 #include "files/staged_file.h"
 #include "logo/staged_logo.h"
@@ -15,6 +16,9 @@ namespace sormavine {
 struct AppState {
     std::unique_ptr<ApiClient> api;
     DictationSlot dictation;
+    // The microphone and the limits of dictation sessions; tests put a fake
+    // backend and short limits here.
+    DictationSettings dictation_settings;
     StagedFiles staged_files;
     PdfStore pdf_store;
     StagedLogos staged_logos;

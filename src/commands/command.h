@@ -58,7 +58,8 @@ class EventChannel {
 public:
     virtual ~EventChannel() = default;
     // Queues one message; messages arrive at the page in the order sent.
-    virtual void send(const Json& message) = 0;
+    // False when the channel can take no more (it has ended).
+    virtual bool send(const Json& message) = 0;
     // Marks the end of the channel; nothing is delivered after it.
     virtual void end() = 0;
 };

@@ -1,9 +1,52 @@
 #include "commands/dictation_commands.h"
 
-#include "commands/not_implemented.h"
+#include "api/dictation/dictation_connection.h"
+#include "app/identity.h"
+#include "error/messages.h"
 
 namespace sormavine::commands {
 
-CommandOutcome start_dictation(AppState&, std::shared_ptr<EventChannel>, std::optional<Json>, const std::string&) { return not_implemented(); }
+namespace {
+
+CommandError dictation_failed_error() { return CommandError::of(errors::kDictationFailed); }
+
+// Empties the slot on every way out of the session, an escaping fault
+// included, before the reply is written.
+class SlotRelease {
+public:
+    SlotRelease(DictationSlot& slot, Uuid id) : slot_(slot), id_(id) {}
+    ~SlotRelease() { release_dictation(slot_, id_); }
+    SlotRelease(const SlotRelease&) = delete;
+    SlotRelease& operator=(const SlotRelease&) = delete;
+
+private:
+    DictationSlot& slot_;
+    Uuid id_;
+};
+
+}  // namespace
+
+CommandOutcome start_dictation(AppState& state, std::shared_ptr<EventChannel> events, std::optional<Json> builder,
+                               const std::string& window_label) {
+    if (window_label != kMainWindowLabel) return reject(dictation_failed_error());
+    Uuid id = Uuid::new_v4();
+    auto control = std::make_shared<ControlWatch>();
+    switch (claim_dictation(state.dictation, DictationHandle{id, control})) {
+        case ClaimResult::Broken: return reject(dictation_failed_error());
+        case ClaimResult::Active:
+            return reject(CommandError::of(errors::kDictationActive));
+        case ClaimResult::Claimed: break;
+    }
+    Result<void> result;
+    {
+        SlotRelease release(state.dictation, id);
+        DictationEventSink sink = [&events](const Json& event) { return events->send(event); };
+        result = connect_dictation(*state.api, sink, builder, control, state.dictation_settings);
+        control->close_receiver();
+    }
+    // The events went into the same ordered outbox as the reply, ahead of it.
+    events->end();
+    return to_outcome(std::move(result));
+}
 
 }  // namespace sormavine::commands

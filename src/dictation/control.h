@@ -3,6 +3,7 @@
 // 2 cancel) and the slot of AppState that holds the running session.
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,12 +15,15 @@ namespace sormavine {
 enum class DictationControl : std::uint8_t { None = 0, Finish = 1, Cancel = 2 };
 
 // Shared state of one control watch: the latest value, a change counter and a
-// wake-up for the receiving session.
+// wake-up for the receiving session. Safe from any thread.
 class ControlWatch {
 public:
     // Sender side: stores the value and wakes the receiver. Returns false when
-    // the receiver is gone.
+    // the receiver is gone (nothing changes then).
     bool send(DictationControl value);
+    // Sender side released: the receiver learns that the channel is closed.
+    void close_sender();
+    bool sender_open() const;
 
     // Receiver side.
     DictationControl current() const;
@@ -29,18 +33,25 @@ public:
     template <typename Duration>
     std::uint64_t wait_changed(std::uint64_t seen, Duration timeout) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, timeout, [&] { return version_ != seen; });
+        changed_.wait_for(lock, timeout, [&] { return version_ != seen || !sender_open_; });
         return version_;
     }
+    // A session loop with an event loop of its own is woken through this
+    // instead of waiting: called after every send and on the sender's close.
+    // It runs under the watch's lock, so it must only post and return; an
+    // empty function removes it.
+    void set_waker(std::function<void()> waker);
     void close_receiver();
     bool receiver_open() const;
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
+    std::function<void()> waker_;
     DictationControl value_ = DictationControl::None;
     std::uint64_t version_ = 0;
     bool receiver_open_ = true;
+    bool sender_open_ = true;
 };
 
 struct DictationHandle {
@@ -48,10 +59,21 @@ struct DictationHandle {
     std::shared_ptr<ControlWatch> control;
 };
 
+// At most one session runs in the process. The lock is held only for one
+// check-and-set, one compare-and-clear or one signal. `broken` is set when
+// an operation failed abnormally while holding it and is never cleared.
 struct DictationSlot {
     std::mutex mutex;
+    bool broken = false;
     std::optional<DictationHandle> handle;
 };
+
+enum class ClaimResult : std::uint8_t { Claimed, Active, Broken };
+
+// Puts the handle into an empty slot.
+ClaimResult claim_dictation(DictationSlot& slot, DictationHandle handle);
+// Empties the slot when it still holds session `id`, releasing its sender.
+void release_dictation(DictationSlot& slot, const Uuid& id);
 
 // Asks the running session (if any) to finish or to cancel; never waits.
 void signal_dictation(DictationSlot& slot, bool cancel);

@@ -19,6 +19,10 @@ inline constexpr ErrorKind kHttpsRequired{"invalid_configuration", "O servidor r
 inline constexpr ErrorKind kDictationFailed{
     "dictation_failed",
     "O ditado foi interrompido. O texto confirmado foi preservado. Toque no microfone para retomar."};
+inline constexpr ErrorKind kDictationActive{"dictation_active", "Encerre o ditado aberto."};
+inline constexpr ErrorKind kMicrophoneUnavailable{
+    "microphone_unavailable",
+    "Não foi possível capturar o áudio. Confira a permissão e o microfone selecionado no sistema."};
 inline constexpr ErrorKind kNotImplemented{"not_implemented", "Esta função ainda não está disponível nesta versão."};
 inline constexpr ErrorKind kInternalError{"internal_error", "O aplicativo não conseguiu concluir esta ação."};
 

@@ -78,14 +78,15 @@ public:
     ShellChannel(std::shared_ptr<ViewHandle> view, std::uint64_t id) : view_(std::move(view)), id_(id) {}
     ~ShellChannel() override { end(); }
 
-    void send(const Json& message) override {
+    bool send(const Json& message) override {
         std::lock_guard lock(mutex_);
-        if (ended_) return;
+        if (ended_) return false;
         nlohmann::ordered_json frame;
         frame["id"] = id_;
         frame["index"] = next_index_++;
         frame["message"] = nlohmann::ordered_json::parse(dump_json(message));
         post(frame);
+        return true;
     }
 
     void end() override {

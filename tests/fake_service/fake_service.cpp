@@ -12,6 +12,8 @@
 #include <set>
 #include <thread>
 
+#include "fake_service/fake_websocket.h"
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -91,6 +93,7 @@ struct FakeService::Impl {
     // `routes` by method and prefix.
     std::map<std::string, FakeHandler> prefix_routes;
     std::map<std::string, std::deque<FakeReply>> queued;
+    std::map<std::string, FakeWebSocketHandler> websockets;
     std::vector<RecordedRequest> recorded;
     std::set<int> open_sockets;
     std::thread accept_thread;
@@ -131,6 +134,15 @@ struct FakeService::Impl {
             }
         }
         return handler(request);
+    }
+
+    std::optional<FakeWebSocketHandler> websocket_for(const RecordedRequest& request) {
+        auto upgrade = request.header("Upgrade");
+        if (request.method != "GET" || !upgrade || !iequals(*upgrade, "websocket")) return std::nullopt;
+        std::lock_guard lock(mutex);
+        auto found = websockets.find(request.path);
+        if (found == websockets.end()) return std::nullopt;
+        return found->second;
     }
 
     // The caller holds `mutex`.
@@ -185,9 +197,17 @@ struct FakeService::Impl {
             http::read(socket, buffer, parser, ec);
             if (ec) break;
             auto& message = parser.get();
-            // A WebSocket route would take over the socket here when
-            // beast::websocket::is_upgrade(message) holds.
             RecordedRequest request = record(message);
+            if (auto handler = websocket_for(request)) {
+                auto key = request.header("Sec-WebSocket-Key").value_or("");
+                std::string head = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Accept: " + websocket_accept(key) + "\r\n\r\n";
+                asio::write(socket, asio::buffer(head), ec);
+                if (ec) break;
+                FakeWebSocket peer(fd, beast::buffers_to_string(buffer.data()), request);
+                (*handler)(peer);
+                break;
+            }
             bool keep_alive = message.keep_alive();
             FakeReply reply = answer(request);
             if (reply.reset) {
@@ -322,6 +342,15 @@ void FakeService::route(std::string method, std::string path, FakeHandler handle
 void FakeService::route_prefix(std::string method, std::string prefix, FakeHandler handler) {
     std::lock_guard lock(impl_->mutex);
     impl_->prefix_routes[route_key(method, prefix)] = std::move(handler);
+}
+
+void FakeService::websocket(std::string path, FakeWebSocketHandler handler) {
+    std::lock_guard lock(impl_->mutex);
+    if (!handler) {
+        impl_->websockets.erase(path);
+        return;
+    }
+    impl_->websockets[std::move(path)] = std::move(handler);
 }
 
 void FakeService::reply(std::string method, std::string path, FakeReply reply) {

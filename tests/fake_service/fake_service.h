@@ -69,6 +69,9 @@ struct RecordedRequest {
 
 using FakeHandler = std::function<FakeReply(const RecordedRequest&)>;
 
+class FakeWebSocket;
+using FakeWebSocketHandler = std::function<void(FakeWebSocket&)>;
+
 class FakeService {
 public:
     // Port 0 picks a free one.
@@ -88,6 +91,11 @@ public:
     // `prefix` and goes on after it, unless a route names the path itself;
     // the longest prefix wins.
     void route_prefix(std::string method, std::string prefix, FakeHandler handler);
+    // A WebSocket upgrade to GET + path is accepted and the connection handed
+    // to `handler` on its own thread (fake_websocket.h); without one, an
+    // upgrade is answered like any request (a refusal is an ordinary reply).
+    // The upgrade is recorded like a request; an empty handler removes it.
+    void websocket(std::string path, FakeWebSocketHandler handler);
     // Always this reply.
     void reply(std::string method, std::string path, FakeReply reply);
     // One-shot replies, used in order before the route's handler.

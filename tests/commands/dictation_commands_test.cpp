@@ -1,0 +1,617 @@
+// Dictation sessions against the fake service's WebSocket: the slot, the
+// connection, the loop's states with scaled time limits, the frames the
+// service sees and the events the page receives.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "api/dictation/dictation_connection.h"
+#include "api/dictation/dictation_messages.h"
+#include "commands/command_harness.h"
+#include "commands/dictation_commands.h"
+#include "fake_service/fake_websocket.h"
+
+namespace sormavine::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The page's channel as the session writes it.
+class RecordingChannel final : public EventChannel {
+public:
+    bool send(const Json& message) override {
+        std::lock_guard lock(mutex);
+        if (ended || refuse) return false;
+        messages.push_back(dump_json(message));
+        changed.notify_all();
+        return true;
+    }
+    void end() override {
+        std::lock_guard lock(mutex);
+        ended = true;
+    }
+    std::vector<std::string> seen() {
+        std::lock_guard lock(mutex);
+        return messages;
+    }
+    bool wait_for(std::size_t n, std::chrono::milliseconds timeout = 5s) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, [&] { return messages.size() >= n; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> messages;
+    bool ended = false;
+    bool refuse = false;
+};
+
+// A microphone that delivers 10 ms of 24 kHz mono S16 every 10 ms until its
+// stream is released; or none at all.
+class FakeMicrophone final : public AudioBackend {
+public:
+    explicit FakeMicrophone(bool present = true) : present_(present) {}
+
+    std::unique_ptr<AudioDevice> default_input_device() override {
+        if (!present_) return nullptr;
+        return std::make_unique<Device>(*this);
+    }
+
+    std::atomic<int> streams_open{0};
+    std::atomic<int> streams_built{0};
+
+private:
+    class Stream final : public AudioStream {
+    public:
+        Stream(FakeMicrophone& owner, DataCallback on_data) : owner_(owner), on_data_(std::move(on_data)) {
+            ++owner_.streams_open;
+            ++owner_.streams_built;
+        }
+        ~Stream() override {
+            running_ = false;
+            if (thread_.joinable()) thread_.join();
+            --owner_.streams_open;
+        }
+        void start() override {
+            running_ = true;
+            thread_ = std::thread([this] {
+                std::vector<std::int16_t> samples(240);
+                for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 7);
+                while (running_) {
+                    on_data_(std::span<const std::int16_t>(samples));
+                    std::this_thread::sleep_for(10ms);
+                }
+            });
+        }
+
+    private:
+        FakeMicrophone& owner_;
+        DataCallback on_data_;
+        std::atomic<bool> running_{false};
+        std::thread thread_;
+    };
+
+    class Device final : public AudioDevice {
+    public:
+        explicit Device(FakeMicrophone& owner) : owner_(owner) {}
+        std::optional<StreamConfig> default_input_config() override {
+            return StreamConfig{.channels = 1, .sample_rate = 24'000, .format = SampleFormat::S16};
+        }
+        std::unique_ptr<AudioStream> build_input_stream(const StreamConfig&, DataCallback on_data,
+                                                        ErrorCallback) override {
+            return std::make_unique<Stream>(owner_, std::move(on_data));
+        }
+
+    private:
+        FakeMicrophone& owner_;
+    };
+
+    bool present_;
+};
+
+DictationTimings short_timings() {
+    return DictationTimings{.connect = 2s, .ready = 600ms, .recording = 5s, .done_wait = 400ms,
+                            .done_wait_with_builder = 1500ms};
+}
+
+const std::string kFailed =
+    R"({"code":"dictation_failed","message":"O ditado foi interrompido. O texto confirmado foi preservado. Toque no microfone para retomar."})";
+
+class Dictation : public CommandHarness {
+public:
+    void SetUp() override {
+        CommandHarness::SetUp();
+        microphone = std::make_shared<FakeMicrophone>();
+        state->dictation_settings = DictationSettings{microphone, short_timings()};
+        service.reply("GET", "me", FakeReply::json(200, {{"id", "u1"}}));
+    }
+
+    // start_dictation on a task of its own, as the dispatcher runs it.
+    std::future<CommandOutcome> start(std::optional<Json> builder = std::nullopt, std::string window = "main") {
+        return std::async(std::launch::async, [this, builder = std::move(builder), window] {
+            return commands::start_dictation(*state, channel, builder, window);
+        });
+    }
+
+    // The reply as the page reads it.
+    static std::string reply_text(const CommandOutcome& outcome) { return reply_from_outcome(outcome).json_text; }
+
+    // Serves the dictation socket with `script` and keeps the peer's frames.
+    void serve(std::function<void(FakeWebSocket&)> script) {
+        service.websocket("me/dictation", [this, script = std::move(script)](FakeWebSocket& ws) {
+            script(ws);
+            std::lock_guard lock(frames_mutex);
+            frames = ws.frames();
+            upgrade = ws.upgrade();
+            served = true;
+        });
+    }
+
+    std::vector<WsFrame> peer_frames() {
+        // The script ends soon after the client went away.
+        for (int i = 0; i < 200; ++i) {
+            {
+                std::lock_guard lock(frames_mutex);
+                if (served) return frames;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        ADD_FAILURE() << "the fake's script did not end";
+        return {};
+    }
+
+    std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
+    std::shared_ptr<FakeMicrophone> microphone;
+    std::mutex frames_mutex;
+    std::vector<WsFrame> frames;
+    RecordedRequest upgrade;
+    bool served = false;
+};
+
+TEST(DictationDefaults, AreTheRealLimits) {
+    DictationTimings timings;
+    EXPECT_EQ(timings.connect, 20s);
+    EXPECT_EQ(timings.ready, 20s);
+    EXPECT_EQ(timings.recording, 290s);
+    EXPECT_EQ(timings.done_wait, 25s);
+    EXPECT_EQ(timings.done_wait_with_builder, 60s);
+    EXPECT_EQ(kBuilderMaxBytes, 128'000u);
+}
+
+TEST(DictationMessages, MapServiceFramesToEvents) {
+    struct Case {
+        const char* frame;
+        const char* event;  // "" ignored, "FAIL" ends with dictation_failed, "READY"
+        bool ends = false;
+    };
+    const std::string failed_text =
+        "O ditado foi interrompido. O texto confirmado foi preservado. Toque no microfone para retomar.";
+    const Case cases[] = {
+        {R"({"type":"ready"})", "READY"},
+        {R"({"type":"status","phase":"editing"})", R"({"phase":"editing","type":"status"})"},
+        {R"({"type":"status","phase":"transcribing"})", R"({"phase":"transcribing","type":"status"})"},
+        {R"({"type":"status","phase":"connecting"})", ""},
+        {R"({"type":"status"})", ""},
+        {R"({"type":"transcript"})",
+         R"({"confirmed":"","cursor_utf16":null,"display_body":null,"display_cursor_utf16":null,"provisional":"","type":"transcript"})"},
+        {R"({"type":"transcript","confirmed":5,"provisional":"em curso","display_body":{"b":1,"a":[2]},"cursor_utf16":3,"display_cursor_utf16":"x"})",
+         R"({"confirmed":"","cursor_utf16":3,"display_body":{"a":[2],"b":1},"display_cursor_utf16":"x","provisional":"em curso","type":"transcript"})"},
+        {R"({"type":"document","body":""})",
+         R"({"body":"","captured_speech":"","cursor_utf16":null,"display_body":null,"display_cursor_utf16":null,"instruction":"","provisional":"","type":"document"})"},
+        {R"({"type":"document","body":"Fígado normal.","captured_speech":"fígado","instruction":"inserir","cursor_utf16":14})",
+         R"({"body":"Fígado normal.","captured_speech":"fígado","cursor_utf16":14,"display_body":null,"display_cursor_utf16":null,"instruction":"inserir","provisional":"","type":"document"})"},
+        {R"({"type":"document","body":null})", "FAIL"},
+        {R"({"type":"document"})", "FAIL"},
+        {R"({"type":"edit_confirmation","removed":"texto"})",
+         R"({"added":null,"original_body":null,"proposed_body":null,"removed":"texto","type":"edit_confirmation"})"},
+        {R"({"type":"error","message":"Sem créditos."})", R"({"message":"Sem créditos.","type":"error"})", true},
+        {R"({"type":"error","message":null})", nullptr, true},
+        {R"({"type":"done","extra":1})", R"({"type":"done"})", true},
+        {R"({"type":"other"})", ""},
+        {R"({"type":7})", ""},
+        {R"({"kind":"ready"})", ""},
+        {"[1,2]", ""},
+        {"\"ready\"", ""},
+        {"finish", "FAIL"},
+        {"{\"type\":\"done\"", "FAIL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        auto message = read_service_message(c.frame);
+        std::string expected = c.event ? c.event : R"({"message":")" + failed_text + R"(","type":"error"})";
+        if (expected == "READY") {
+            EXPECT_TRUE(std::holds_alternative<service_message::Ready>(message));
+        } else if (expected == "FAIL") {
+            EXPECT_TRUE(std::holds_alternative<service_message::Fail>(message));
+        } else if (expected.empty()) {
+            EXPECT_TRUE(std::holds_alternative<service_message::Ignore>(message));
+        } else {
+            auto* emit = std::get_if<service_message::Emit>(&message);
+            ASSERT_NE(emit, nullptr);
+            EXPECT_EQ(dump_json(emit->event), expected);
+            EXPECT_EQ(emit->ends, c.ends);
+        }
+    }
+}
+
+TEST(DictationMessages, BuilderIsCompactSortedAndCapped) {
+    auto builder = parse_json(R"({"b": {"z": 1, "y": [ {"d":1, "c":"\u0001\"é"} ]}, "a": true})");
+    ASSERT_TRUE(builder);
+    EXPECT_EQ(render_builder(*builder.value), R"({"a":true,"b":{"y":[{"c":"\u0001\"é","d":1}],"z":1}})");
+    // {"body":"xxx..."} is 11 bytes around the text.
+    EXPECT_EQ(render_builder(Json{{"body", std::string(128'000 - 11, 'x')}})->size(), 128'000u);
+    EXPECT_FALSE(render_builder(Json{{"body", std::string(128'001 - 11, 'x')}}));
+}
+
+TEST(DictationSlot, OneSessionAtATimeAndTheLatestSignal) {
+    DictationSlot slot;
+    auto first = std::make_shared<ControlWatch>();
+    Uuid a = Uuid::new_v4();
+    Uuid b = Uuid::new_v4();
+    EXPECT_EQ(claim_dictation(slot, {a, first}), ClaimResult::Claimed);
+    EXPECT_EQ(claim_dictation(slot, {b, std::make_shared<ControlWatch>()}), ClaimResult::Active);
+    signal_dictation(slot, false);
+    signal_dictation(slot, true);
+    EXPECT_EQ(first->current(), DictationControl::Cancel);
+    signal_dictation(slot, false);
+    EXPECT_EQ(first->current(), DictationControl::Finish);
+    EXPECT_EQ(first->version(), 3u);
+    // Another session's id leaves the slot alone.
+    release_dictation(slot, b);
+    EXPECT_EQ(claim_dictation(slot, {b, std::make_shared<ControlWatch>()}), ClaimResult::Active);
+    // A session that ended (no receiver) is not signalled.
+    first->close_receiver();
+    signal_dictation(slot, true);
+    EXPECT_EQ(first->version(), 3u);
+    release_dictation(slot, a);
+    EXPECT_FALSE(first->sender_open());
+    EXPECT_EQ(claim_dictation(slot, {b, std::make_shared<ControlWatch>()}), ClaimResult::Claimed);
+    slot.broken = true;
+    release_dictation(slot, b);
+    EXPECT_TRUE(slot.handle.has_value());
+}
+
+TEST_F(Dictation, NormalRunSendsAudioThenFinishAndRepliesAfterEveryEvent) {
+    std::promise<void> got_audio;
+    serve([&](FakeWebSocket& ws) {
+        ws.send_json({{"type", "ready"}});
+        ws.send_frame(kWsPing, "p-1");
+        int binary = 0;
+        while (binary < 5) {
+            auto frame = ws.read_frame();
+            if (!frame) return;
+            if (frame->opcode == kWsBinary) ++binary;
+        }
+        ws.send_json({{"type", "transcript"}, {"confirmed", "fígado"}});
+        got_audio.set_value();
+        if (!ws.read_until_text("finish")) return;
+        ws.send_json({{"type", "status"}, {"phase", "formatting"}});
+        ws.send_json({{"type", "done"}});
+        ws.drain(2s);
+    });
+    auto call = start();
+    ASSERT_EQ(got_audio.get_future().wait_for(5s), std::future_status::ready);
+    ASSERT_TRUE(channel->wait_for(2));
+    signal_dictation(state->dictation, false);
+    auto outcome = call.get();
+    EXPECT_EQ(reply_text(outcome), "null");
+    EXPECT_EQ(channel->seen(), (std::vector<std::string>{
+                                   R"({"type":"ready"})",
+                                   R"({"confirmed":"fígado","cursor_utf16":null,"display_body":null,"display_cursor_utf16":null,"provisional":"","type":"transcript"})",
+                                   R"({"phase":"formatting","type":"status"})",
+                                   R"({"type":"done"})",
+                               }));
+    EXPECT_TRUE(channel->ended);
+    EXPECT_FALSE(state->dictation.handle.has_value());
+
+    auto seen = peer_frames();
+    // The upgrade: the handshake's own headers and Authorization, nothing else.
+    std::vector<std::string> names;
+    for (const auto& [name, value] : upgrade.headers) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Authorization", "Connection", "Host", "Sec-WebSocket-Key",
+                                               "Sec-WebSocket-Version", "Upgrade"}));
+    EXPECT_EQ(upgrade.bearer(), "old");
+    EXPECT_EQ(upgrade.header("Sec-WebSocket-Version"), "13");
+    // The pong echoes the ping; audio frames are whole, even and at most
+    // 100 ms; "finish" once, after the last of them, and nothing after it.
+    int pongs = 0;
+    std::size_t finish_at = seen.size();
+    std::size_t last_binary = 0;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const auto& f = seen[i];
+        EXPECT_TRUE(f.fin);
+        EXPECT_TRUE(f.masked);
+        if (f.opcode == kWsPong) {
+            ++pongs;
+            EXPECT_EQ(f.payload, "p-1");
+        } else if (f.opcode == kWsBinary) {
+            last_binary = i;
+            EXPECT_GT(f.payload.size(), 0u);
+            EXPECT_LE(f.payload.size(), 4'800u);
+            EXPECT_EQ(f.payload.size() % 2, 0u);
+        } else if (f.opcode == kWsText) {
+            EXPECT_EQ(f.payload, "finish");
+            EXPECT_EQ(finish_at, seen.size()) << "finish sent twice";
+            finish_at = i;
+        } else {
+            ADD_FAILURE() << "unexpected opcode " << int(f.opcode);
+        }
+    }
+    EXPECT_EQ(pongs, 1);
+    ASSERT_LT(finish_at, seen.size());
+    EXPECT_LT(last_binary, finish_at);
+    // The capture thread let go of the microphone.
+    for (int i = 0; i < 100 && microphone->streams_open > 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(microphone->streams_open, 0);
+}
+
+TEST_F(Dictation, EndsWithoutReadyFinishBeforeReadyAndCancels) {
+    struct Case {
+        const char* name;
+        bool send_ready;
+        std::optional<bool> signal_cancel;  // none: no signal
+        std::string reply;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"no ready within the limit", false, std::nullopt, kFailed, {}},
+        {"finish before ready", false, false, "null", {}},
+        {"cancel before ready", false, true, "null", {}},
+        {"cancel while recording", true, true, "null", {R"({"type":"ready"})"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        channel = std::make_shared<RecordingChannel>();
+        served = false;
+        std::promise<void> connected;
+        serve([&](FakeWebSocket& ws) {
+            if (c.send_ready) ws.send_json({{"type", "ready"}});
+            connected.set_value();
+            ws.drain(3s);
+        });
+        auto call = start();
+        ASSERT_EQ(connected.get_future().wait_for(5s), std::future_status::ready);
+        if (c.send_ready) {
+            ASSERT_TRUE(channel->wait_for(1));
+        }
+        if (c.signal_cancel) signal_dictation(state->dictation, *c.signal_cancel);
+        EXPECT_EQ(reply_text(call.get()), c.reply);
+        EXPECT_EQ(channel->seen(), c.events);
+        auto seen = peer_frames();
+        if (c.signal_cancel) {
+            // A Close frame without payload closes the conversation.
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.back().opcode, kWsClose);
+            EXPECT_EQ(seen.back().payload, "");
+        } else {
+            EXPECT_TRUE(seen.empty());
+        }
+        if (!c.send_ready) {
+            EXPECT_EQ(microphone->streams_built, 0);
+        }
+    }
+}
+
+TEST_F(Dictation, CancelWhileFinishingAndTheDoneWaits) {
+    struct Case {
+        const char* name;
+        std::optional<Json> builder;
+        bool cancel_after_finish;
+        std::string reply;
+        std::chrono::milliseconds at_least;
+    };
+    const Case cases[] = {
+        {"cancel while finishing", std::nullopt, true, "null", 0ms},
+        {"no done within the short wait", std::nullopt, false, kFailed, 400ms},
+        {"no done within the long wait of a builder", Json{{"type", "builder"}}, false, kFailed, 1500ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        channel = std::make_shared<RecordingChannel>();
+        served = false;
+        std::promise<void> finished;
+        serve([&](FakeWebSocket& ws) {
+            ws.send_json({{"type", "ready"}});
+            if (ws.read_until_text("finish")) finished.set_value();
+            ws.drain(4s);
+        });
+        auto call = start(c.builder);
+        ASSERT_TRUE(channel->wait_for(1));
+        auto asked = std::chrono::steady_clock::now();
+        signal_dictation(state->dictation, false);
+        ASSERT_EQ(finished.get_future().wait_for(5s), std::future_status::ready);
+        if (c.cancel_after_finish) signal_dictation(state->dictation, true);
+        EXPECT_EQ(reply_text(call.get()), c.reply);
+        EXPECT_GE(std::chrono::steady_clock::now() - asked, c.at_least);
+        EXPECT_EQ(channel->seen(), (std::vector<std::string>{R"({"type":"ready"})"}));
+        auto seen = peer_frames();
+        ASSERT_FALSE(seen.empty());
+        if (c.builder) {
+            EXPECT_EQ(seen.front().payload, R"({"type":"builder"})");
+        }
+        EXPECT_EQ(seen.back().opcode, c.cancel_after_finish ? kWsClose : kWsText);
+    }
+}
+
+TEST_F(Dictation, ServiceFramesThatEndTheSession) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeWebSocket&)> send;
+        std::vector<std::string> events;
+    };
+    const std::vector<std::string> ready{R"({"type":"ready"})"};
+    const Case cases[] = {
+        {"binary frame", [](FakeWebSocket& ws) { ws.send_frame(kWsBinary, "abcd"); }, {}},
+        {"close frame", [](FakeWebSocket& ws) { ws.send_frame(kWsClose, ""); }, {}},
+        {"text that is not JSON", [](FakeWebSocket& ws) { ws.send_text("{oops"); }, {}},
+        {"document without body", [](FakeWebSocket& ws) { ws.send_json({{"type", "document"}}); }, {}},
+        {"frame cut in the middle", [](FakeWebSocket& ws) { ws.send_raw(std::string("\x81\x10{\"type\"", 9)); }, {}},
+        {"connection closed", [](FakeWebSocket&) {}, {}},
+        {"second ready ignored, then binary",
+         [](FakeWebSocket& ws) {
+             ws.send_json({{"type", "ready"}});
+             ws.send_json({{"type", "ready"}});
+             ws.send_json({{"type", "status"}, {"phase", "connecting"}});
+             ws.send_text("[1,2]");
+             ws.send_frame(kWsBinary, "x");
+         },
+         ready},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        channel = std::make_shared<RecordingChannel>();
+        served = false;
+        serve([&](FakeWebSocket& ws) { c.send(ws); });
+        auto outcome = start().get();
+        EXPECT_EQ(reply_text(outcome), kFailed);
+        EXPECT_EQ(channel->seen(), c.events);
+        EXPECT_FALSE(state->dictation.handle.has_value());
+    }
+    EXPECT_LE(microphone->streams_built, 1);
+}
+
+TEST_F(Dictation, ErrorAndDoneBeforeAnyFinishEndNormally) {
+    for (const char* last : {R"({"type":"error","message":"Sem créditos."})", R"({"type":"done"})"}) {
+        SCOPED_TRACE(last);
+        channel = std::make_shared<RecordingChannel>();
+        serve([&](FakeWebSocket& ws) {
+            ws.send_json({{"type", "ready"}});
+            ws.read_frame();  // some audio first
+            ws.send_text(last);
+            ws.drain(2s);
+        });
+        EXPECT_EQ(reply_text(start().get()), "null");
+        auto seen = channel->seen();
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1], dump_json(*parse_json(last).value));
+    }
+}
+
+TEST_F(Dictation, MissingMicrophoneAndRefusedEmits) {
+    state->dictation_settings.audio_backend = std::make_shared<FakeMicrophone>(false);
+    serve([](FakeWebSocket& ws) {
+        ws.send_json({{"type", "ready"}});
+        ws.drain(3s);
+    });
+    EXPECT_EQ(
+        reply_text(start().get()),
+        R"({"code":"microphone_unavailable","message":"Não foi possível capturar o áudio. Confira a permissão e o microfone selecionado no sistema."})");
+
+    // The page is gone: the first event cannot be written.
+    state->dictation_settings.audio_backend = microphone;
+    channel = std::make_shared<RecordingChannel>();
+    channel->refuse = true;
+    EXPECT_EQ(reply_text(start().get()), kFailed);
+}
+
+TEST_F(Dictation, BuilderFrameLimitAndOrder) {
+    std::string body(128'000 - 11, 'x');
+    serve([](FakeWebSocket& ws) {
+        ws.read_frame(2s);
+        ws.send_json({{"type", "done"}});
+        ws.drain(2s);
+    });
+    EXPECT_EQ(reply_text(start(Json{{"body", body}}).get()), "null");
+    auto seen = peer_frames();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].opcode, kWsText);
+    EXPECT_TRUE(seen[0].fin);
+    EXPECT_EQ(seen[0].payload.size(), 128'000u);
+
+    served = false;
+    serve([](FakeWebSocket& ws) { ws.drain(2s); });
+    EXPECT_EQ(reply_text(start(Json{{"body", body + "x"}}).get()), kFailed);
+    EXPECT_TRUE(peer_frames().empty());
+    EXPECT_EQ(service.count("GET", "me/dictation"), 2u);
+}
+
+TEST_F(Dictation, PreflightRefreshesTheTokenAndARefusedUpgradeFails) {
+    store->set_token("refresh-old");
+    service.route("GET", "me", [](const RecordedRequest& request) {
+        if (request.bearer() == "new") return FakeReply::json(200, {{"id", "u1"}});
+        return FakeReply::error(401, "unauthorized", "Token expirado.");
+    });
+    service.reply("POST", "auth/refresh",
+                  FakeReply::json(200, {{"access_token", "new"},
+                                        {"refresh_token", "refresh-new"},
+                                        {"expires_in_seconds", 900},
+                                        {"needs_onboarding", false},
+                                        {"user", {{"id", "u1"}, {"role", "physician"}}}}));
+    serve([](FakeWebSocket& ws) {
+        ws.send_json({{"type", "done"}});
+        ws.drain(2s);
+    });
+    EXPECT_EQ(reply_text(start().get()), "null");
+    peer_frames();
+    EXPECT_EQ(upgrade.bearer(), "new");
+
+    service.websocket("me/dictation", nullptr);
+    service.reply("GET", "me/dictation", FakeReply::error(401, "unauthorized", "Token expirado."));
+    EXPECT_EQ(reply_text(start().get()), kFailed);
+    EXPECT_EQ(state->api->access_token(), "new");
+}
+
+TEST_F(Dictation, TheSlotAcrossCallsAndWindows) {
+    // A stop during the preflight waits in the watch for the loop's first pass.
+    FakeReply slow = FakeReply::json(200, {{"id", "u1"}});
+    slow.delay = 300ms;
+    service.reply("GET", "me", slow);
+    serve([](FakeWebSocket& ws) { ws.drain(3s); });
+    auto first = start();
+    ASSERT_TRUE(service.wait_for("GET", "me", 1));
+    // Concurrent starts and another window: refused, the session goes on.
+    auto second = commands::start_dictation(*state, channel, std::nullopt, "main");
+    EXPECT_EQ(reply_text(second), R"({"code":"dictation_active","message":"Encerre o ditado aberto."})");
+    EXPECT_EQ(reply_text(commands::start_dictation(*state, channel, std::nullopt, "report-pdf")), kFailed);
+    auto stop = find_command("stop_dictation");
+    ASSERT_NE(stop, nullptr);
+    CommandCall other;
+    other.name = "stop_dictation";
+    other.args = Json{{"cancel", true}};
+    other.window_label = "report-pdf";
+    EXPECT_EQ(reply_text(stop->handler(*state, other)), kFailed);
+    signal_dictation(state->dictation, false);
+    EXPECT_EQ(reply_text(first.get()), "null");
+    auto seen = peer_frames();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].opcode, kWsClose);
+
+    // The slot was cleared before the reply: a new start right away works.
+    channel = std::make_shared<RecordingChannel>();
+    served = false;
+    service.reply("GET", "me", FakeReply::json(200, {{"id", "u1"}}));
+    serve([](FakeWebSocket& ws) {
+        ws.send_json({{"type", "done"}});
+        ws.drain(2s);
+    });
+    EXPECT_EQ(reply_text(start().get()), "null");
+}
+
+TEST_F(Dictation, TheTokenStaysOffPlainRemoteHostsAndHeaders) {
+    state->api->set_access_token("bad\r\nX-Injected: 1");
+    EXPECT_EQ(dictation_target(*state->api).error().code, "unauthorized");
+    state->api->set_access_token(std::nullopt);
+    EXPECT_EQ(dictation_target(*state->api).error().code, "unauthorized");
+
+    auto remote = ApiClient::create("http://example.com/v1/", store);
+    if (remote) {
+        (*remote)->set_access_token("t");
+        EXPECT_EQ(dictation_target(**remote).error().code, "unauthorized");
+    }
+    auto tls = ApiClient::create("https://api.example.com:8443/base/v1/", store);
+    ASSERT_TRUE(tls);
+    (*tls)->set_access_token("t");
+    auto target = dictation_target(**tls);
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(target->tls);
+    EXPECT_EQ(target->port, 8443);
+    EXPECT_EQ(target->host_header, "api.example.com:8443");
+    EXPECT_EQ(target->target, "/base/v1/me/dictation");
+    EXPECT_EQ(target->authorization, "Bearer t");
+}
+
+}  // namespace
+}  // namespace sormavine::test

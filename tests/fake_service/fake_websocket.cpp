@@ -1,0 +1,129 @@
+#include "fake_service/fake_websocket.h"
+
+#include <openssl/sha.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+#include "util/base64.h"
+
+namespace sormavine::test {
+
+FakeWebSocket::FakeWebSocket(int fd, std::string pending, RecordedRequest upgrade)
+    : fd_(fd), pending_(std::move(pending)), upgrade_(std::move(upgrade)) {}
+
+std::string websocket_accept(std::string_view key) {
+    std::string text = std::string(key) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    std::uint8_t digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    return encode_base64(digest);
+}
+
+bool FakeWebSocket::send_raw(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool FakeWebSocket::send_frame(std::uint8_t opcode, std::string_view payload, bool fin) {
+    std::string head;
+    head.push_back(static_cast<char>((fin ? 0x80 : 0) | opcode));
+    if (payload.size() < 126) {
+        head.push_back(static_cast<char>(payload.size()));
+    } else if (payload.size() <= 0xffff) {
+        head.push_back(126);
+        head.push_back(static_cast<char>(payload.size() >> 8));
+        head.push_back(static_cast<char>(payload.size() & 0xff));
+    } else {
+        head.push_back(127);
+        for (int shift = 56; shift >= 0; shift -= 8) head.push_back(static_cast<char>((payload.size() >> shift) & 0xff));
+    }
+    return send_raw(head + std::string(payload));
+}
+
+bool FakeWebSocket::read_exact(std::size_t n, std::string& out, std::chrono::steady_clock::time_point until) {
+    while (pending_.size() < n) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd_, POLLIN, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+        if (ready < 0) return false;
+        if (ready == 0) continue;
+        char buffer[16384];
+        ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (got <= 0) return false;
+        pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+    out = pending_.substr(0, n);
+    pending_.erase(0, n);
+    return true;
+}
+
+std::optional<WsFrame> FakeWebSocket::read_frame(std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    std::string head;
+    if (!read_exact(2, head, until)) return std::nullopt;
+    WsFrame frame;
+    auto b0 = static_cast<unsigned char>(head[0]);
+    auto b1 = static_cast<unsigned char>(head[1]);
+    frame.fin = (b0 & 0x80) != 0;
+    frame.opcode = b0 & 0x0f;
+    frame.masked = (b1 & 0x80) != 0;
+    std::uint64_t length = b1 & 0x7f;
+    std::string extra;
+    if (length == 126 || length == 127) {
+        std::size_t bytes = length == 126 ? 2 : 8;
+        if (!read_exact(bytes, extra, until)) return std::nullopt;
+        length = 0;
+        for (char c : extra) length = (length << 8) | static_cast<unsigned char>(c);
+    }
+    if (length > (std::uint64_t{64} << 20)) return std::nullopt;
+    std::string mask;
+    if (frame.masked && !read_exact(4, mask, until)) return std::nullopt;
+    if (!read_exact(static_cast<std::size_t>(length), frame.payload, until)) return std::nullopt;
+    if (frame.masked) {
+        for (std::size_t i = 0; i < frame.payload.size(); ++i) frame.payload[i] ^= mask[i % 4];
+    }
+    std::lock_guard lock(mutex_);
+    frames_.push_back(frame);
+    return frame;
+}
+
+bool FakeWebSocket::read_until_text(std::string_view text, std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        auto frame = read_frame(left);
+        if (!frame) return false;
+        if (frame->opcode == kWsText && frame->payload == text) return true;
+    }
+}
+
+void FakeWebSocket::drain(std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !read_frame(left)) return;
+    }
+}
+
+void FakeWebSocket::stall(std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{fd_, POLLRDHUP, 0};
+        int ready = ::poll(&p, 1, 50);
+        if (ready != 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return;
+    }
+}
+
+std::vector<WsFrame> FakeWebSocket::frames() const {
+    std::lock_guard lock(mutex_);
+    return frames_;
+}
+
+}  // namespace sormavine::test

@@ -1,0 +1,72 @@
+#pragma once
+// The service's side of a WebSocket in the fake: the upgrade is answered by
+// hand and every frame is read and written raw, so a test can script what a
+// real service would never send (binary frames, bad JSON, a frame cut in the
+// middle, silence) and see each client frame exactly as it left the client.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fake_service/fake_service.h"
+
+namespace sormavine::test {
+
+struct WsFrame {
+    std::uint8_t opcode = 0;  // 1 text, 2 binary, 8 close, 9 ping, 10 pong
+    bool fin = false;
+    bool masked = false;
+    std::string payload;  // unmasked
+};
+
+inline constexpr std::uint8_t kWsText = 1;
+inline constexpr std::uint8_t kWsBinary = 2;
+inline constexpr std::uint8_t kWsClose = 8;
+inline constexpr std::uint8_t kWsPing = 9;
+inline constexpr std::uint8_t kWsPong = 10;
+
+class FakeWebSocket {
+public:
+    FakeWebSocket(int fd, std::string pending, RecordedRequest upgrade);
+
+    const RecordedRequest& upgrade() const { return upgrade_; }
+
+    // Unmasked frames from the service.
+    bool send_frame(std::uint8_t opcode, std::string_view payload, bool fin = true);
+    bool send_text(std::string_view text) { return send_frame(kWsText, text); }
+    bool send_json(const Json& value) { return send_text(value.dump()); }
+    bool send_raw(std::string_view bytes);
+
+    // The next client frame; none when the connection ended, the frame was
+    // malformed, or `timeout` passed first. Every frame read is kept.
+    std::optional<WsFrame> read_frame(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Reads until a text frame equal to `text`; false when none came.
+    bool read_until_text(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Reads and keeps frames until the client goes away or the service stops.
+    void drain(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Holds the connection open, reading nothing, until the service stops or
+    // `timeout` passes.
+    void stall(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+    std::vector<WsFrame> frames() const;
+
+private:
+    bool read_exact(std::size_t n, std::string& out, std::chrono::steady_clock::time_point until);
+
+    int fd_;
+    std::string pending_;
+    RecordedRequest upgrade_;
+    mutable std::mutex mutex_;
+    std::vector<WsFrame> frames_;
+};
+
+using FakeWebSocketHandler = std::function<void(FakeWebSocket&)>;
+
+// "Sec-WebSocket-Accept" for a key.
+std::string websocket_accept(std::string_view key);
+
+}  // namespace sormavine::test
