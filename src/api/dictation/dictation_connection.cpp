@@ -67,16 +67,18 @@ Result<void> run_on(asio::io_context& io, Stream& ws, const DictationTarget& tar
     tcp::resolver resolver(io);
     asio::steady_timer timer(io);
     bool timed_out = false;
+    bool settled = false;
     bool opened = false;
     timer.expires_after(settings.timings.connect);
     timer.async_wait([&](beast::error_code ec) {
-        if (ec) return;
+        if (ec || settled) return;
         timed_out = true;
         resolver.cancel();
         beast::error_code ignored;
         lowest.socket().close(ignored);
     });
     auto done = [&](beast::error_code ec) {
+        settled = true;
         opened = !ec && !timed_out;
         timer.cancel();
     };
