@@ -128,6 +128,10 @@ public:
         service.reply("GET", "me", FakeReply::json(200, {{"id", "u1"}}));
     }
 
+    // The fake's connection threads write into this fixture's members, which
+    // go before the harness's service would join them.
+    void TearDown() override { service.stop(); }
+
     // start_dictation on a task of its own, as the dispatcher runs it.
     std::future<CommandOutcome> start(std::optional<Json> builder = std::nullopt, std::string window = "main") {
         return std::async(std::launch::async, [this, builder = std::move(builder), window] {
