@@ -5,7 +5,7 @@ import type { ReportPdfHandle } from "../shapes/issued-reports";
 import type { Issue, ValidationResult } from "../shapes/validation";
 import { ISSUE } from "../testing/fixtures";
 import { MARIA, testSchema } from "../testing/review-fixtures";
-import { emissionOutcome, finalReviewRows, firstIssueFocus, gestationalAgeText, reviewElementId, screenView, TEXTS } from "./review-screen";
+import { autoFilledRows, emissionOutcome, finalReviewRows, firstIssueFocus, gestationalAgeText, reviewElementId, screenView, TEXTS } from "./review-screen";
 import { cpfError, ReviewScreen } from "./review-screen.svelte";
 
 const schema = testSchema();
@@ -95,6 +95,17 @@ describe("final review rows", () => {
       ["Versão documental", "Correção"],
     ]);
   });
+});
+
+it("lists auto-filled values with their labels, options and premises", () => {
+  const fields = new Map([
+    ["placenta_grau", { label: "Grau placentário", options: [{ value: "ii", label: "Grau II", detail: null }] }],
+    ["ga_weeks_extracted", { label: "IG (semanas)", options: [] }],
+  ]);
+  const derived = (field: string, value: unknown) => ({ rule_id: "r", field, value, source_id: "s", rationale: "Regra da IG", premises: [{ field: "ga_weeks_extracted", value: 30 }, { field: "x", value: "ii" }] });
+  expect(autoFilledRows([derived("placenta_grau", "ii"), derived("typed", 1)], { typed: 2 }, fields)).toEqual([
+    { label: "Grau placentário", value: "Grau II", rationale: "Regra da IG", premises: "IG (semanas) = 30; x = ii" },
+  ]);
 });
 
 it.each([

@@ -6,6 +6,8 @@ import { formatCpf, formatIsoDate } from "../formats";
 import { rectificationLabel } from "../review/draft";
 import type { ReviewSnapshot } from "../review/controller";
 import { applyDerivedValues, hasValue } from "../review/values";
+import type { DerivedValue } from "../shapes/exam-files";
+import type { Field } from "../shapes/report-schema";
 import type { Issue } from "../shapes/validation";
 
 export const TEXTS = {
@@ -136,4 +138,28 @@ export function unplacedErrors(issues: readonly Issue[], shownFieldKeys: Readonl
         issue.target.field_keys.length === 0 ||
         !issue.target.field_keys.some((key) => shownFieldKeys.has(key) || isFocusableKey(key))),
   );
+}
+
+export type AutoFilledRow = { label: string; value: string; rationale: string; premises: string };
+
+/** The values the service derived for fields the physician left empty, as the final review lists them. */
+export function autoFilledRows(
+  derived: readonly DerivedValue[],
+  extracted: Record<string, unknown>,
+  fields: ReadonlyMap<string, Pick<Field, "label" | "options">>,
+): AutoFilledRow[] {
+  const label = (key: string) => fields.get(key)?.label || key;
+  const shown = (key: string, value: unknown) => {
+    const option = fields.get(key)?.options.find((item) => item.value === value);
+    if (option) return option.label;
+    return typeof value === "string" ? value : JSON.stringify(value);
+  };
+  return derived
+    .filter((item) => !hasValue(extracted[item.field]))
+    .map((item) => ({
+      label: label(item.field),
+      value: shown(item.field, item.value),
+      rationale: item.rationale,
+      premises: item.premises.map((premise) => `${label(premise.field)} = ${shown(premise.field, premise.value)}`).join("; "),
+    }));
 }
