@@ -2,6 +2,7 @@
 // session ends, locks under concurrency, reply reading and time limits.
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <thread>
 
 #include "api/session_fixture.h"
@@ -390,11 +391,14 @@ TEST_F(SessionFixture, TheRetriedReplysBodyIsReadAfterTheRefreshLockIsFree) {
 }
 
 TEST_F(SessionFixture, AMultipartRetryKeepsTheRefreshLockUntilItsReplyIsRead) {
-    FakeReply slow = FakeReply::json(200, {{"ok", true}});
-    slow.delay = 300ms;
-    service.route("POST", "me/training/obstetric", [&](const RecordedRequest& request) {
-        if (request.bearer() == "new") return slow;
-        return FakeReply::error(401, "unauthorized", "Token expirado.");
+    // The retry's reply is held back until the test has looked at the lock,
+    // so the upload is known to be waiting for it while the lock is tried.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    service.route("POST", "me/training/obstetric", [released](const RecordedRequest& request) {
+        if (request.bearer() != "new") return FakeReply::error(401, "unauthorized", "Token expirado.");
+        released.wait();
+        return FakeReply::json(200, {{"ok", true}});
     });
     service.reply("POST", "auth/refresh", FakeReply::json(200, session_json("new", "refresh-new")));
     std::atomic<bool> done{false};
@@ -405,14 +409,15 @@ TEST_F(SessionFixture, AMultipartRetryKeepsTheRefreshLockUntilItsReplyIsRead) {
         done = true;
     });
     // Once the retry is on its way the lock stays taken until the reply is read.
-    auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (service.count("POST", "me/training/obstetric") < 2 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
-    std::unique_lock lock(client->refresh_lock());
-    EXPECT_TRUE(done);
-    lock.unlock();
+    EXPECT_TRUE(service.wait_for("POST", "me/training/obstetric", 2));
+    std::unique_lock lock(client->refresh_lock(), std::try_to_lock);
+    EXPECT_FALSE(lock.owns_lock());
+    EXPECT_FALSE(done);
+    if (lock.owns_lock()) lock.unlock();
+    release.set_value();
     upload.join();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(std::unique_lock(client->refresh_lock(), std::try_to_lock).owns_lock());
 }
 
 TEST_F(SessionFixture, AValidationErrorListingEveryFieldKeepsItsIssues) {

@@ -145,17 +145,14 @@ TEST_F(PdfDownloadSizes, AnnouncedLengthAtTheLimitIsRead) {
 }
 
 TEST_F(PdfDownloadSizes, AnnouncedLengthOverTheLimitIsRefusedBeforeTheBody) {
-    // The fake announces the length and then sends nothing. A client that
-    // waited for the body would sit out its long idle limit.
+    // The fake announces the length and then closes the connection without
+    // sending any of the body. A client that went on to read the body would
+    // meet the cut and report a network error instead of the refusal.
     FakeReply reply = pdf_reply(pdf_of_size(kReportPdfLimit + 1));
     reply.cut_after = 0;
-    reply.stall_after_cut = true;
-    auto started = std::chrono::steady_clock::now();
     auto stored = fetch(reply);
-    auto took = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(stored.has_value());
     EXPECT_EQ(stored.error(), report_copy_unavailable_error());
-    EXPECT_LT(took, 6s);
 }
 
 TEST_F(PdfDownloadSizes, ChunkedBodiesAreCountedWhileRead) {
