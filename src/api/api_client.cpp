@@ -159,8 +159,9 @@ Result<Json> ApiClient::request_json(HttpMethod method, std::string_view path, c
 }
 
 Result<HttpResponse> ApiClient::send_multipart_with_token(std::string_view path, std::span<const StagedFile> files,
-                                                          const TextPart& text, const std::string& token) {
-    auto multipart = build_multipart(files, text);
+                                                          const TextPart& text, const std::string& token,
+                                                          std::string_view file_part) {
+    auto multipart = build_multipart(files, text, file_part);
     if (!multipart) return std::unexpected(std::move(multipart.error()));
     auto url = api_url(path);
     if (!url) return std::unexpected(std::move(url.error()));
@@ -176,17 +177,17 @@ Result<HttpResponse> ApiClient::send_multipart_with_token(std::string_view path,
 }
 
 Result<Json> ApiClient::send_authorized_multipart(std::string_view path, std::span<const StagedFile> files,
-                                                  const TextPart& text) {
+                                                  const TextPart& text, std::string_view file_part) {
     auto token = access_token();
     if (!token) return unauthorized();
-    auto first = send_multipart_with_token(path, files, text, *token);
+    auto first = send_multipart_with_token(path, files, text, *token, file_part);
     if (!first) return std::unexpected(std::move(first.error()));
     if (first->status() != 401) return read_json_response(*first);
 
     std::lock_guard refresh(refresh_lock_);
     auto retry_token = token_for_retry(*token);
     if (!retry_token) return std::unexpected(std::move(retry_token.error()));
-    auto retry = send_multipart_with_token(path, files, text, *retry_token);
+    auto retry = send_multipart_with_token(path, files, text, *retry_token, file_part);
     if (!retry) return std::unexpected(std::move(retry.error()));
     if (retry->status() != 401) return read_json_response(*retry);
     if (auto cleared = clear_session(); !cleared) return std::unexpected(std::move(cleared.error()));

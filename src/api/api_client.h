@@ -98,14 +98,17 @@ public:
                                      std::optional<std::chrono::milliseconds> total_limit = std::nullopt,
                                      std::optional<std::size_t> body_cap = std::nullopt);
 
-    // Uploads: one part "image" per file, then the text part (none when its
-    // name is empty). Client-wide limits on every path.
+    // Uploads: one part per file, named `file_part` ("image" for exam files,
+    // "logo" for the clinic logo), then the text part (none when its name is
+    // empty). Client-wide limits on every path.
     Result<HttpResponse> send_multipart_with_token(std::string_view path, std::span<const StagedFile> files,
-                                                   const TextPart& text, const std::string& token);
+                                                   const TextPart& text, const std::string& token,
+                                                   std::string_view file_part = "image");
     // The refresh-and-retry rule of send_authorized; the body is rebuilt from
-    // the same files for the retry, and the reply read as JSON.
+    // the same files for the retry, and the reply read as JSON, the retry's
+    // while refresh_lock() is still held.
     Result<Json> send_authorized_multipart(std::string_view path, std::span<const StagedFile> files,
-                                           const TextPart& text);
+                                           const TextPart& text, std::string_view file_part = "image");
 
     // --- the session ---
     // The caller holds refresh_lock(). Exchanges the stored refresh token for

@@ -25,9 +25,10 @@ struct MultipartBody {
 // quoted string), as a media type is written in a Content-Type header.
 bool is_media_type(std::string_view text);
 
-// One part "image" per file, in order (its file name and MIME type), then
-// the text part. A MIME type that is not a media type fails with
+// One part per file, named `file_part`, in order (its file name and MIME
+// type), then the text part. A MIME type that is not a media type fails with
 // invalid_file "O arquivo preparado é inválido.".
-Result<MultipartBody> build_multipart(std::span<const StagedFile> files, const TextPart& text);
+Result<MultipartBody> build_multipart(std::span<const StagedFile> files, const TextPart& text,
+                                      std::string_view file_part = "image");
 
 }  // namespace sormavine

@@ -17,10 +17,6 @@ CommandOutcome update_clinic(AppState&, const ClinicInput&) { return not_impleme
 CommandOutcome update_clinic_by_id(AppState&, const Uuid&, const ClinicInput&) { return not_implemented(); }
 CommandOutcome archive_clinic(AppState&, const Uuid&) { return not_implemented(); }
 CommandOutcome activate_clinic(AppState&, const Uuid&) { return not_implemented(); }
-CommandOutcome pick_clinic_logo(AppState&) { return not_implemented(); }
-CommandOutcome upload_clinic_logo(AppState&, const Uuid&) { return not_implemented(); }
-CommandOutcome get_clinic_logo(AppState&, const Uuid&) { return not_implemented(); }
-CommandOutcome delete_clinic_logo(AppState&) { return not_implemented(); }
 CommandOutcome create_equipment(AppState&, const EquipmentInput&) { return not_implemented(); }
 CommandOutcome update_equipment(AppState&, const Uuid&, const EquipmentInput&) { return not_implemented(); }
 CommandOutcome search_patients(AppState&, const std::string&) { return not_implemented(); }

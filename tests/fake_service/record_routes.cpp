@@ -144,6 +144,8 @@ public:
     std::optional<Json> drawing;
     Json preferences;
     std::vector<Json> clinics;
+    // Clinic id -> the uploaded logo: its content type and bytes.
+    std::map<std::string, std::pair<std::string, std::string>> logos;
     std::vector<Json> equipment;
     std::vector<Json> patients;
     Json ledger;
@@ -158,6 +160,7 @@ public:
                     {"role", "physician"}};
         drawing.reset();
         preferences = Json::object();
+        logos.clear();
         clinics = {Json{{"id", kFirstClinicId},
                         {"label", "Consultório"},
                         {"is_active", true},
@@ -217,6 +220,13 @@ public:
     }
 
     Json clinic_list() const { return Json(clinics); }
+
+    Json* active() {
+        for (auto& clinic : clinics) {
+            if (clinic["is_active"].get<bool>()) return &clinic;
+        }
+        return &clinics.front();
+    }
 
     Json* find(std::vector<Json>& items, const std::string& id) {
         for (auto& item : items) {
@@ -334,6 +344,41 @@ FakeReply apply_clinic_input(Json& clinic, const Json& body) {
     }
     clinic = std::move(updated);
     return FakeReply::json(200, clinic);
+}
+
+// ---- the clinic logo ----
+
+constexpr std::size_t kMaxLogoUpload = 2097152;
+
+// As the service takes it: one part "logo", a JPEG or PNG of at most 2 MiB.
+FakeReply upload_logo(DemoRecords& r, const RecordedRequest& request) {
+    auto parts = parse_form_data(request.header("Content-Type").value_or(""), request.body);
+    if (!parts || parts->size() != 1 || (*parts)[0].name != "logo" || !(*parts)[0].file_name) {
+        return invalid("logo", "Envie a logomarca no campo logo.");
+    }
+    const FormPart& part = (*parts)[0];
+    std::string type = part.content_type.value_or("");
+    if (type != "image/jpeg" && type != "image/png") return invalid("logo", "Use uma logomarca JPEG ou PNG.");
+    if (part.data.empty() || part.data.size() > kMaxLogoUpload) return invalid("logo", "A logomarca excede 2 MB.");
+    Json& clinic = *r.active();
+    r.logos[clinic["id"].get<std::string>()] = {type, part.data};
+    clinic["has_logo"] = true;
+    return FakeReply::json(200, clinic);
+}
+
+FakeReply delete_logo(DemoRecords& r, const RecordedRequest&) {
+    Json& clinic = *r.active();
+    r.logos.erase(clinic["id"].get<std::string>());
+    clinic["has_logo"] = false;
+    return FakeReply::json(200, clinic);
+}
+
+FakeReply clinic_logo(DemoRecords& r, const RecordedRequest& request) {
+    auto id = id_after(request.path, "me/clinics/", "/logo");
+    if (!id || !r.find(r.clinics, *id)) return FakeReply::error(404, "clinic_not_found", "Clínica não encontrada.");
+    auto it = r.logos.find(*id);
+    if (it == r.logos.end()) return FakeReply::error(404, "logo_not_found", "Esta clínica não tem logomarca.");
+    return FakeReply::text(200, it->second.second, it->second.first);
 }
 
 FakeReply clinic_by_id(DemoRecords& r, const RecordedRequest& request) {
@@ -542,6 +587,9 @@ void install_record_routes(FakeService& service, std::shared_ptr<DemoRecords> re
                       return apply_clinic_input(r.clinics.front(), request.json());
                   }));
     for (const char* method : {"PUT", "DELETE", "POST"}) service.route_prefix(method, "me/clinics/", guarded(clinic_by_id));
+    service.route("POST", "me/clinic/logo", guarded(upload_logo));
+    service.route("DELETE", "me/clinic/logo", guarded(delete_logo));
+    service.route_prefix("GET", "me/clinics/", guarded(clinic_logo));
 
     service.route("POST", "me/equipment", guarded([](DemoRecords& r, const RecordedRequest& request) {
                       Json item = {{"id", Uuid::new_v4().to_string()}};

@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "commands/report_commands.h"
+#include "files/fake_file_dialog.h"
 #include "files/temp_folder.h"
 #include "pdf/pdf_messages.h"
 #include "pdf_test_support.h"
@@ -11,25 +12,12 @@
 namespace sormavine {
 namespace {
 
+using test::FakeFileDialog;
 using test::pdf_download;
 using test::read_file;
 using test::TempFolder;
 
 constexpr const char* kReport = "0d3f7a52-9c1b-4e2a-8b6d-5f4e3c2b1a09";
-
-class FakeFileDialog final : public FileDialog {
-public:
-    DialogResult<std::vector<std::string>> choose(const FileDialogRequest& request) override {
-        requests.push_back(request);
-        if (while_open) while_open();
-        if (unavailable) return std::unexpected(DialogUnavailable{});
-        return answer;
-    }
-    std::vector<std::string> answer;
-    bool unavailable = false;
-    std::function<void()> while_open;
-    std::vector<FileDialogRequest> requests;
-};
 
 struct SaveFixture {
     std::unique_ptr<AppState> state;

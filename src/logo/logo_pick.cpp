@@ -1,0 +1,92 @@
+#include "logo/logo_pick.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "files/descriptor.h"
+#include "logo/logo_messages.h"
+#include "media/clinic_logo.h"
+#include "media/messages.h"
+#include "util/base64.h"
+#include "util/runtime.h"
+#include "util/uuid.h"
+
+namespace sormavine {
+
+namespace {
+
+std::unexpected<CommandError> unreadable() { return fail(media::messages::kLogoInvalid); }
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> read_logo_file(const std::string& path, std::size_t limit) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) return unreadable();
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return unreadable();
+    // The size decides before a single byte is read.
+    if (info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) > limit) return unreadable();
+
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > limit) break;
+            // The file grew after fstat: keep reading, never past limit + 1.
+            bytes.resize(std::min(limit + 1, bytes.size() * 2));
+        }
+        ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return unreadable();
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    if (filled == 0 || filled > limit) return unreadable();
+    bytes.resize(filled);
+    return bytes;
+}
+
+Result<std::optional<nlohmann::ordered_json>> pick_and_stage_logo(StagedLogos& staged, FileDialog* dialog) {
+    // A dialog that cannot be shown is a failure, never a cancel.
+    if (!dialog) return unreadable();
+    auto chosen = dialog->open_file(logo_messages::kDialogTitle,
+                                    {FileFilter{logo_messages::kFilterName, {"jpg", "jpeg", "png", "webp"}}});
+    if (!chosen) return unreadable();
+    if (!*chosen) return std::optional<nlohmann::ordered_json>();
+
+    std::string path = std::move(**chosen);
+    auto bytes = run_blocking<std::vector<std::uint8_t>>(
+        [path] { return read_logo_file(path, media::kMaxLogoFileBytes); },
+        CommandError::of(media::messages::kLogoInvalid));
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    auto prepared = media::prepare_clinic_logo(*bytes);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    bytes->clear();
+    bytes->shrink_to_fit();
+
+    Uuid id = Uuid::new_v4();
+    nlohmann::ordered_json reply;
+    reply["id"] = id.to_string();
+    reply["fileName"] = prepared->file_name;
+    reply["outputBytes"] = prepared->bytes.size();
+    reply["width"] = prepared->width;
+    reply["height"] = prepared->height;
+    reply["previewDataUrl"] = data_url(prepared->mime, prepared->bytes);
+
+    StagedLogo logo{std::move(prepared->bytes), std::move(prepared->file_name), std::move(prepared->mime)};
+    {
+        std::lock_guard lock(staged.mutex);
+        staged.logos.clear();
+        staged.logos.emplace(id, std::move(logo));
+    }
+    return std::optional<nlohmann::ordered_json>(std::move(reply));
+}
+
+}  // namespace sormavine
