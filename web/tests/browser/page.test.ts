@@ -17,8 +17,8 @@ function assetName(path: string): string {
   return match ? `${match[1]}.${match[2]}` : path;
 }
 
-/** A screen is shown once its heading (or, for a screen without one, its `ready` text) is. */
-const VIEW_DEPENDENCIES: Record<string, { heading?: string; ready?: string; loads: string[] }> = {
+/** A screen is shown once its heading is (for a screen without one, its `ready` text or its `marker` element). */
+const VIEW_DEPENDENCIES: Record<string, { heading?: string; ready?: string; marker?: string; loads: string[] }> = {
   ReviewView: {
     heading: "Clínica",
     loads: ["field-error.js", "PdfViewer.js", "ScreenActions.js", "check.js", "ReviewView.css"],
@@ -30,7 +30,7 @@ const VIEW_DEPENDENCIES: Record<string, { heading?: string; ready?: string; load
   },
   HistoryView: { ready: "Nenhum laudo emitido ainda.", loads: ["PdfViewer.js", "ScreenActions.js", "check.js"] },
   ClinicView: { heading: "Clínicas", loads: ["dropdown-menu.js", "ScreenActions.js", "save.js"] },
-  SettingsView: { heading: "Perfil", loads: ["dialog.js", "ScreenActions.js", "save.js"] },
+  SettingsView: { marker: "#physician-profile-form", loads: ["dialog.js", "ScreenActions.js", "save.js"] },
 };
 const VIEWS = Object.keys(VIEW_DEPENDENCIES);
 /** The files whose names are fixed; other shared chunks may come and go with the build. */
@@ -98,8 +98,13 @@ afterEach(async () => {
 
 async function showView(name: string): Promise<void> {
   await page.evaluate((view) => (location.hash = `#/view/${view}`), name);
-  const { heading, ready } = VIEW_DEPENDENCIES[name];
-  await (heading ? page.getByRole("heading", { name: heading, exact: true }) : page.getByText(ready!, { exact: true })).waitFor();
+  const { heading, ready, marker } = VIEW_DEPENDENCIES[name];
+  await (heading
+    ? page.getByRole("heading", { name: heading, exact: true })
+    : marker
+      ? page.locator(marker)
+      : page.getByText(ready!, { exact: true })
+  ).waitFor();
   await page.waitForLoadState("networkidle");
 }
 
