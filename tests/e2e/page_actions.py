@@ -2,6 +2,7 @@
 WebDriver, for tests that use the page as a physician does."""
 import base64
 import os
+import time
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
@@ -54,5 +55,6 @@ def save_screenshot(session, name):
     if not folder:
         return
     os.makedirs(folder, exist_ok=True)
+    time.sleep(0.4)  # let the buttons' transitions settle
     with open(os.path.join(folder, name + ".png"), "wb") as f:
         f.write(base64.b64decode(session.cmd("GET", "/screenshot")))
