@@ -1,7 +1,7 @@
 """Element look-ups, typing, clicks, pointer strokes and screenshots through
 WebDriver, for tests that use the page as a physician does."""
-import base64
 import os
+import subprocess
 import time
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -50,11 +50,11 @@ def stroke(session, element, points):
 
 
 def save_screenshot(session, name):
-    """Keeps a PNG of the window's view when SORMAVINE_SCREENSHOT_DIR names a folder."""
+    """Keeps a PNG of the X display, the window as the physician sees it, when
+    SORMAVINE_SCREENSHOT_DIR names a folder (ImageMagick's import takes it)."""
     folder = os.environ.get("SORMAVINE_SCREENSHOT_DIR")
     if not folder:
         return
     os.makedirs(folder, exist_ok=True)
     time.sleep(0.4)  # let the buttons' transitions settle
-    with open(os.path.join(folder, name + ".png"), "wb") as f:
-        f.write(base64.b64decode(session.cmd("GET", "/screenshot")))
+    subprocess.run(["import", "-window", "root", os.path.join(folder, name + ".png")], check=True, timeout=30)
