@@ -386,7 +386,7 @@ describe("the report-kind picker", () => {
 describe("fonts", () => {
   it("fetches only the latin subset for Portuguese text, and another subset only for its own characters", async () => {
     await page.goto(server.origin + "/#/view/SettingsView");
-    await page.getByRole("heading", { name: "Perfil" }).waitFor();
+    await page.locator("#physician-profile-form").waitFor();
     await page.evaluate(() => {
       const text = document.createElement("p");
       text.textContent = "Conferência, emissão e ação: São João, Pará, Amapá — 1º laudo à vista.";
