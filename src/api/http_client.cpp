@@ -344,6 +344,9 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
             }
             if (body->has_value() && !request.content_type.empty()) {
                 headers_ok = headers_ok && add_header("Content-Type: " + request.content_type);
+            } else if (!body->has_value()) {
+                // A POST without a body would otherwise go out as a form.
+                headers_ok = headers_ok && add_header("Content-Type:");
             }
             // No "100-continue" round trip before a body.
             headers_ok = headers_ok && add_header("Expect:");
