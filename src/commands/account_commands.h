@@ -8,17 +8,10 @@
 #include "app/app_state.h"
 #include "commands/args.h"
 #include "commands/command.h"
+#include "commands/record_inputs.h"
 #include "util/uuid.h"
 
 namespace sormavine::commands {
-
-// Records whose bodies are still to come: checked to be records only.
-using ProfileInput = RecordJson<"ProfileInput">;
-using ReferencePreferencesInput = RecordJson<"ReferencePreferencesInput">;
-using ClinicInput = RecordJson<"ClinicInput">;
-using EquipmentInput = RecordJson<"EquipmentInput">;
-using PatientInput = RecordJson<"PatientInput">;
-using ResolveReviewPatientInput = RecordJson<"ResolveReviewPatientInput">;
 
 CommandOutcome get_me(AppState& state);
 CommandOutcome update_profile(AppState& state, const ProfileInput& input);
