@@ -101,7 +101,7 @@ bool is_media_type(std::string_view text) {
 Result<MultipartBody> build_multipart(std::span<const StagedFile> files, const TextPart& text,
                                       std::string_view file_part) {
     for (const auto& file : files) {
-        if (!is_media_type(file.mime_type)) return fail(kInvalidFile);
+        if (!is_media_type(file.mime)) return fail(kInvalidFile);
     }
     auto contains = [](std::string_view haystack, std::string_view needle) {
         return haystack.find(needle) != std::string_view::npos;
@@ -125,7 +125,7 @@ Result<MultipartBody> build_multipart(std::span<const StagedFile> files, const T
     for (const auto& file : files) {
         out.body += "--" + boundary + "\r\n";
         out.body += "Content-Disposition: form-data; name=\"" + quote_parameter(file_part) + "\"; filename=\"" + quote_parameter(file.file_name) + "\"\r\n";
-        out.body += "Content-Type: " + file.mime_type + "\r\n\r\n";
+        out.body += "Content-Type: " + file.mime + "\r\n\r\n";
         out.body.append(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
         out.body += "\r\n";
     }

@@ -1,8 +1,10 @@
 #pragma once
 // Command bodies: report templates and training samples.
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_state.h"
@@ -12,8 +14,19 @@
 
 namespace sormavine::commands {
 
-// Records whose bodies are still to come: checked to be records only.
-using TemplateInput = RecordJson<"TemplateInput">;
+struct TemplateInput {
+    static constexpr std::string_view kRecord = "TemplateInput";
+    std::optional<Uuid> id;
+    std::optional<std::int32_t> revision;
+    std::string name;
+    std::string report_kind;
+    std::string body;
+    static Decoded<TemplateInput> decode(const Json& value);
+};
+
+// 1 to 80 bytes, each a lower-case ASCII letter, a digit or "_": such a
+// kind goes into a request path as it is.
+bool is_valid_report_kind(std::string_view kind);
 
 CommandOutcome list_report_templates(AppState& state, bool examples);
 CommandOutcome save_report_template(AppState& state, const TemplateInput& input);

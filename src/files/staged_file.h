@@ -13,7 +13,7 @@ namespace sormavine {
 struct StagedFile {
     std::vector<std::uint8_t> bytes;
     std::string file_name;
-    std::string mime_type;  // "image/jpeg" or "application/pdf"
+    std::string mime;  // "image/jpeg" or "application/pdf"
 };
 
 struct StagedFiles {

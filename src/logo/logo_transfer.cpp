@@ -22,7 +22,7 @@ Result<Json> upload_staged_logo(ApiClient& api, StagedLogos& staged, const Uuid&
         if (it == staged.logos.end()) return fail(logo_messages::kNotStaged);
         copy = StagedFile{it->second.bytes, it->second.file_name, it->second.mime_type};
     }
-    if (!is_media_type(copy.mime_type)) return fail(logo_messages::kStagedInvalid);
+    if (!is_media_type(copy.mime)) return fail(logo_messages::kStagedInvalid);
 
     auto reply = api.send_authorized_multipart("me/clinic/logo", std::span<const StagedFile>(&copy, 1), TextPart{},
                                                "logo");

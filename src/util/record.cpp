@@ -60,6 +60,16 @@ Decoded<std::uint32_t> u32(const Json& value) {
     return static_cast<std::uint32_t>(*number);
 }
 
+Decoded<std::int32_t> i32(const Json& value) {
+    if (!value.is_number_integer()) return wrong_type(value, "i32");
+    auto number = json_as_i64(value);
+    if (!number || *number < std::numeric_limits<std::int32_t>::min() ||
+        *number > std::numeric_limits<std::int32_t>::max()) {
+        return out_of_range(value, "i32");
+    }
+    return static_cast<std::int32_t>(*number);
+}
+
 Decoded<std::int64_t> i64(const Json& value) {
     if (!value.is_number_integer()) return wrong_type(value, "i64");
     auto number = json_as_i64(value);

@@ -36,6 +36,7 @@ Decoded<bool> boolean(const Json& value);
 // Whole numbers written without fraction or exponent; 2.0 is not one.
 Decoded<std::uint8_t> u8(const Json& value);
 Decoded<std::uint32_t> u32(const Json& value);
+Decoded<std::int32_t> i32(const Json& value);
 Decoded<std::int64_t> i64(const Json& value);
 Decoded<double> f64(const Json& value);
 // A text in one of the accepted UUID forms.

@@ -8,6 +8,7 @@
 
 #include "api/session_records.h"
 #include "api/session_restore.h"
+#include "files/exam_files.h"
 
 namespace sormavine {
 namespace {
@@ -67,6 +68,29 @@ TEST(GoldenRecords, WhatsAppChallenge) {
                                 golden.at("resend_after_seconds").get<std::uint32_t>(),
                                 golden.at("phone_hint").get<std::string>()};
     EXPECT_EQ(challenge.to_json().dump(), text);
+}
+
+TEST(GoldenRecords, StagedFileViews) {
+    for (const char* name : {"staged_file_view_image.json", "staged_file_view_pdf.json"}) {
+        SCOPED_TRACE(name);
+        const std::string text = golden_text(name);
+        ASSERT_FALSE(text.empty());
+        const Json golden = Json::parse(text);
+        auto optional_u32 = [&](const char* key) {
+            return golden.at(key).is_null() ? std::nullopt : std::optional(golden.at(key).get<std::uint32_t>());
+        };
+        StagedFileView view{*Uuid::parse(golden.at("id").get<std::string>()),
+                            golden.at("fileName").get<std::string>(),
+                            golden.at("outputBytes").get<std::size_t>(),
+                            golden.at("kind").get<std::string>(),
+                            optional_u32("width"),
+                            optional_u32("height"),
+                            optional_u32("pageCount"),
+                            golden.at("previewDataUrl").is_null()
+                                ? std::nullopt
+                                : std::optional(golden.at("previewDataUrl").get<std::string>())};
+        EXPECT_EQ(view.to_json().dump(), text);
+    }
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(SessionFixture, PartsComeInFileOrderThenTheTextPart) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(parts[i].name, "image");
         EXPECT_EQ(parts[i].file_name, i == 1 ? "b %222%22.pdf" : files[i].file_name);
-        EXPECT_EQ(parts[i].content_type, files[i].mime_type);
+        EXPECT_EQ(parts[i].content_type, files[i].mime);
         EXPECT_EQ(parts[i].data, std::string(files[i].bytes.begin(), files[i].bytes.end()));
     }
     EXPECT_EQ(parts[3].name, "context");

@@ -1,0 +1,187 @@
+#include "files/exam_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <unordered_set>
+
+#include "media/exam_file.h"
+#include "util/utf8_lossy.h"
+
+namespace sormavine {
+
+namespace {
+
+constexpr const char* kInvalidFile = "invalid_file";
+
+std::unexpected<CommandError> refuse(std::string_view code, std::string_view message) {
+    return std::unexpected(CommandError::make(code, message));
+}
+
+std::unexpected<CommandError> limits_error() { return refuse(kInvalidFile, kPickLimitsMessage); }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+template <typename T>
+Json optional_number(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+nlohmann::ordered_json StagedFileView::to_json() const {
+    nlohmann::ordered_json out;
+    out["id"] = id.to_string();
+    out["fileName"] = file_name;
+    out["outputBytes"] = output_bytes;
+    out["kind"] = kind;
+    out["width"] = optional_number(width);
+    out["height"] = optional_number(height);
+    out["pageCount"] = optional_number(page_count);
+    out["previewDataUrl"] = preview_data_url ? nlohmann::ordered_json(*preview_data_url) : nlohmann::ordered_json(nullptr);
+    return out;
+}
+
+std::optional<PickedFile> read_picked_file(const std::string& path, std::size_t limit) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
+    PickedFile out;
+    out.size_on_disk = static_cast<std::uint64_t>(info.st_size);
+    const std::size_t wanted = limit + 1;
+    out.bytes.resize(std::min<std::uint64_t>(out.size_on_disk + 1, wanted));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == out.bytes.size()) {
+            if (out.bytes.size() >= wanted) break;
+            // The file grew after fstat: keep reading, never past the cap.
+            out.bytes.resize(std::min(wanted, out.bytes.size() * 2 + 4096));
+        }
+        ssize_t n = ::read(fd.get(), out.bytes.data() + filled, out.bytes.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    out.bytes.resize(filled);
+    return out;
+}
+
+std::optional<std::string> picked_file_name(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    auto slash = path.rfind('/');
+    std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") return std::nullopt;
+    return utf8_lossy(last);
+}
+
+bool all_distinct(std::span<const Uuid> ids) {
+    std::unordered_set<Uuid, UuidHash> seen;
+    for (const auto& id : ids) {
+        if (!seen.insert(id).second) return false;
+    }
+    return true;
+}
+
+Result<std::vector<StagedFileView>> pick_exam_files(StagedFiles& staged, FileDialog* dialog,
+                                                    const std::vector<Uuid>& current) {
+    if (current.size() > kMaxStagedFiles || !all_distinct(current)) return limits_error();
+    std::uint64_t total = 0;
+    {
+        std::lock_guard lock(staged.mutex);
+        for (const auto& id : current) {
+            auto it = staged.files.find(id);
+            if (it == staged.files.end()) return refuse(kStagedFileNotFound, kStagedFileNotFoundMessage);
+            total += it->second.bytes.size();
+        }
+    }
+
+    if (dialog == nullptr) return refuse("internal_error", "Não foi possível abrir a janela de seleção de arquivos.");
+    auto chosen = dialog->open_files(kPickDialogTitle, {FileFilter{"Imagens e PDF", {"jpg", "jpeg", "png", "webp", "pdf"}}});
+    // A dialog that could not be shown is no cancel: the page must not read
+    // it as "nothing picked".
+    if (!chosen) return refuse("internal_error", "Não foi possível abrir a janela de seleção de arquivos.");
+    if (chosen->empty()) return std::vector<StagedFileView>{};
+    if (current.size() + chosen->size() > kMaxStagedFiles) return limits_error();
+
+    std::vector<media::PreparedExamFile> prepared;
+    prepared.reserve(chosen->size());
+    for (const auto& path : *chosen) {
+        auto file = read_picked_file(path, kMaxStagedBytes);
+        if (!file) return limits_error();
+        total += file->size_on_disk;
+        if (file->size_on_disk == 0 || file->size_on_disk > kMaxStagedBytes || total > kMaxStagedBytes) {
+            return limits_error();
+        }
+        // What was read counts, should the file have changed since fstat.
+        total = total - file->size_on_disk + file->bytes.size();
+        if (file->bytes.empty() || file->bytes.size() > kMaxStagedBytes || total > kMaxStagedBytes) {
+            return limits_error();
+        }
+        auto name = picked_file_name(path);
+        if (!name) return limits_error();
+        auto ready = media::prepare_exam_file(file->bytes, *name);
+        if (!ready) return std::unexpected(std::move(ready.error()));
+        prepared.push_back(std::move(*ready));
+    }
+
+    std::vector<StagedFileView> views;
+    views.reserve(prepared.size());
+    std::lock_guard lock(staged.mutex);
+    for (auto& file : prepared) {
+        Uuid id = Uuid::new_v4();
+        views.push_back(StagedFileView{id, file.file_name, file.bytes.size(), file.kind, file.width, file.height,
+                                       file.page_count, std::move(file.preview)});
+        staged.files.insert_or_assign(id, StagedFile{std::move(file.bytes), std::move(file.file_name), std::move(file.mime)});
+    }
+    return views;
+}
+
+void discard_staged_file(StagedFiles& staged, const Uuid& id) {
+    StagedFile removed;
+    {
+        std::lock_guard lock(staged.mutex);
+        auto it = staged.files.find(id);
+        if (it == staged.files.end()) return;
+        removed = std::move(it->second);
+        staged.files.erase(it);
+    }
+    // `removed` frees its bytes here, outside the lock.
+}
+
+std::optional<std::vector<StagedFile>> resolve_staged_files(StagedFiles& staged, std::span<const Uuid> ids) {
+    if (ids.empty() || ids.size() > kMaxStagedFiles) return std::nullopt;
+    std::vector<StagedFile> copies;
+    copies.reserve(ids.size());
+    std::lock_guard lock(staged.mutex);
+    std::size_t total = 0;
+    for (const auto& id : ids) {
+        auto it = staged.files.find(id);
+        if (it == staged.files.end()) return std::nullopt;
+        total += it->second.bytes.size();
+        // Checked while copying so that no copy beyond the limit is made.
+        if (total > kMaxStagedBytes) return std::nullopt;
+        copies.push_back(it->second);
+    }
+    return copies;
+}
+
+}  // namespace sormavine
