@@ -41,7 +41,7 @@ Decoded<Json> decode_wire_record(const Json& value, const WireRecordSpec& spec);
 template <const WireRecordSpec& Spec>
 struct WireRecord {
     static constexpr std::string_view kRecord = Spec.name;
-    // A JSON object: every member of the spec under its body key.
+    // A JSON object: every member of the table under its body key.
     Json body;
 
     static Decoded<WireRecord> decode(const Json& value) {
