@@ -167,7 +167,7 @@ describe("the PDF viewer", () => {
     await page.getByText("Abrindo PDF…").waitFor();
     expect(await rows(page).evaluateAll((all) => all.map((b) => (b as HTMLButtonElement).disabled))).toEqual([true, true, true, true]);
     await page.evaluate(() => (location.hash = "#/view/SettingsView"));
-    await page.getByRole("heading", { name: "Perfil" }).waitFor();
+    await page.getByRole("region", { name: "Laudos emitidos" }).waitFor({ state: "detached" });
     expect(await commands(page)).not.toContain(`discard_report_pdf ${HANDLE}`);
     await releaseReplies(page, "open_report_pdf");
     await expect.poll(() => commands(page)).toContain(`discard_report_pdf ${HANDLE}`);
