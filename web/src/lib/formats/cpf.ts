@@ -1,6 +1,7 @@
 // CPF numbers: the typing mask and the published check-digit rule.
 
-function cpfDigits(value: string): string {
+/** The decimal digits of a CPF as typed or stored, at most 11. */
+export function cpfDigits(value: string): string {
   return value.replace(/[^0-9]/g, "").slice(0, 11);
 }
 
@@ -32,4 +33,22 @@ export function isValidCpf(value: string): boolean {
   if (d.length < 11 || /^(\d)\1{10}$/.test(d)) return false;
   const digits = [...d].map(Number);
   return digits[9] === checkDigit(digits, 9) && digits[10] === checkDigit(digits, 10);
+}
+
+/** The message of a CPF field: none when empty (the CPF is optional) or valid. */
+export function cpfError(value: string): string | undefined {
+  const digits = cpfDigits(value);
+  if (digits === "") return undefined;
+  if (digits.length < 11) return "Complete os 11 dígitos do CPF.";
+  return isValidCpf(digits) ? undefined : "CPF inválido.";
+}
+
+/**
+ * Whether two CPFs name the same person. The service and the physician write
+ * them masked or bare, so only their digits count; a missing or digitless CPF
+ * matches nothing.
+ */
+export function sameCpf(a: string | null | undefined, b: string | null | undefined): boolean {
+  const left = cpfDigits(a ?? "");
+  return left !== "" && left === cpfDigits(b ?? "");
 }

@@ -84,3 +84,9 @@ export function ageText(birth: unknown, reference: unknown): string | undefined 
   if (!age) return undefined;
   return `${age.years} ${age.years === 1 ? "ano" : "anos"} e ${age.months} ${age.months === 1 ? "mês" : "meses"}`;
 }
+
+/** The message of a day/month/year field: none when empty or a real day. */
+export function maskedDateError(value: string): string | undefined {
+  if (value === "" || maskedDateToIso(value) !== undefined) return undefined;
+  return value.length < 10 ? "Complete a data de nascimento." : "Informe uma data de nascimento válida.";
+}

@@ -4,16 +4,23 @@ import {
   ageBetween,
   ageText,
   BRAZILIAN_STATES,
+  cnpjError,
+  cnpjMask,
   compareDates,
+  cpfError,
   cpfMask,
   dateMask,
   formatCents,
   formatCpf,
   formatIsoDate,
   isBrazilianStateCode,
+  isValidCnpj,
   isValidCpf,
+  maskedDateError,
   maskedDateToIso,
   parseIsoDate,
+  phoneNumberMask,
+  sameCpf,
   shortName,
 } from ".";
 
@@ -80,7 +87,90 @@ describe("CPF", () => {
   ])("isValidCpf(%j) = %s", (input, ok) => expect(isValidCpf(input)).toBe(ok));
 });
 
+describe("CPF fields", () => {
+  it.each([
+    ["", undefined],
+    ["...-", undefined],
+    ["123.45", "Complete os 11 dígitos do CPF."],
+    ["529.982.247-2", "Complete os 11 dígitos do CPF."],
+    ["111.111.111-11", "CPF inválido."],
+    ["529.982.247-24", "CPF inválido."],
+    ["529.982.247-25", undefined],
+    ["52998224725", undefined],
+  ])("cpfError(%j) = %j", (input, expected) => expect(cpfError(input)).toBe(expected));
+
+  it.each([
+    ["529.982.247-25", "52998224725", true],
+    ["52998224725", "529 982 247 25", true],
+    ["529.982.247-25", "529.982.247-24", false],
+    ["", "", false],
+    [null, null, false],
+    ["529.982.247-25", undefined, false],
+    ["---", "...", false],
+  ])("sameCpf(%j, %j) = %s", (a, b, same) => expect(sameCpf(a, b)).toBe(same));
+});
+
+describe("CNPJ", () => {
+  it.each([
+    ["", ""],
+    ["11", "11"],
+    ["112", "11.2"],
+    ["11222333", "11.222.333"],
+    ["112223330", "11.222.333/0"],
+    ["1122233300018", "11.222.333/0001-8"],
+    ["112223330001810", "11.222.333/0001-81"],
+    ["11.222.333/0001-81", "11.222.333/0001-81"],
+    // Letters are kept, in capitals, in the first twelve places only.
+    ["12abc3450 1de35", "12.ABC.345/01DE-35"],
+    ["12ABC34501DEXY35", "12.ABC.345/01DE-35"],
+    ["ç-é 1", "1"],
+  ])("cnpjMask(%j) = %j", (input, expected) => expect(cnpjMask(input)).toBe(expected));
+
+  it.each([
+    ["11.222.333/0001-81", true],
+    ["11222333000181", true],
+    ["11.222.333/0001-80", false],
+    ["11.222.333/0001-18", false],
+    ["12.ABC.345/01DE-35", true],
+    ["12.ABC.345/01DE-36", false],
+    ["00.000.000/0000-00", false],
+    ["11.111.111/1111-11", false],
+    ["11.222.333/0001-8", false],
+  ])("isValidCnpj(%j) = %s", (input, ok) => expect(isValidCnpj(input)).toBe(ok));
+
+  it.each([
+    ["", undefined],
+    ["11.222", "Complete os 14 caracteres do CNPJ."],
+    ["11.222.333/0001-80", "CNPJ inválido."],
+    ["11.222.333/0001-81", undefined],
+  ])("cnpjError(%j) = %j", (input, expected) => expect(cnpjError(input)).toBe(expected));
+});
+
+describe("telephone numbers", () => {
+  it.each([
+    ["", ""],
+    ["1", "(1"],
+    ["11", "(11"],
+    ["113", "(11) 3"],
+    ["113333", "(11) 3333"],
+    ["1133334", "(11) 3333-4"],
+    ["1133334444", "(11) 3333-4444"],
+    ["11933334444", "(11) 93333-4444"],
+    ["119333344449", "(11) 93333-4444"],
+    ["+55 11 93333-4444", "(11) 93333-4444"],
+    ["+55 (11) 3333-4444", "(11) 3333-4444"],
+    ["tel", ""],
+  ])("phoneNumberMask(%j) = %j", (input, expected) => expect(phoneNumberMask(input)).toBe(expected));
+});
+
 describe("dates typed as day/month/year", () => {
+  it.each([
+    ["", undefined],
+    ["31/02", "Complete a data de nascimento."],
+    ["31/02/2020", "Informe uma data de nascimento válida."],
+    ["29/02/2020", undefined],
+  ])("maskedDateError(%j) = %j", (input, expected) => expect(maskedDateError(input)).toBe(expected));
+
   it.each([
     ["", ""],
     ["3", "3"],
