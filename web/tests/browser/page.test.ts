@@ -21,14 +21,14 @@ function assetName(path: string): string {
 const VIEW_DEPENDENCIES: Record<string, { heading?: string; ready?: string; marker?: string; loads: string[] }> = {
   ReviewView: {
     heading: "Clínica",
-    loads: ["field-error.js", "PdfViewer.js", "ScreenActions.js", "check.js", "ReviewView.css"],
+    loads: ["PdfViewer.js", "ScreenActions.js", "ReviewView.css"],
   },
   NewReportView: { heading: "Novo laudo", loads: ["search.js"] },
   PatientsView: {
-    heading: "Pacientes",
-    loads: ["dialog.js", "dropdown-menu.js", "field-error.js", "search.js", "check.js"],
+    heading: "Cadastros de pacientes",
+    loads: ["dialog.js", "dropdown-menu.js", "search.js"],
   },
-  HistoryView: { ready: "Nenhum laudo emitido ainda.", loads: ["PdfViewer.js", "ScreenActions.js", "check.js"] },
+  HistoryView: { ready: "Nenhum laudo emitido ainda.", loads: ["PdfViewer.js", "ScreenActions.js"] },
   ClinicView: { heading: "Clínicas", loads: ["dropdown-menu.js", "ScreenActions.js", "save.js"] },
   SettingsView: { marker: "#physician-profile-form", loads: ["dialog.js", "ScreenActions.js", "save.js"] },
 };

@@ -23,6 +23,7 @@ import {
   sameCpf,
   shortName,
 } from ".";
+import { maskEdit } from "./edit";
 
 describe("the environment", () => {
   it("runs in a time zone with daylight saving, so the date rules below are shown not to lean on it", () => {
@@ -289,4 +290,19 @@ describe("names", () => {
     ["", ""],
     ["   ", ""],
   ])("shortName(%j) = %j", (name, expected) => expect(shortName(name)).toBe(expected));
+});
+
+describe("masking while typing", () => {
+  it.each([
+    // text as the field holds it after the keystroke, caret, masked text, caret after
+    ["529.9822", 8, cpfMask, "529.982.2", 9],
+    ["5291.982.2", 4, cpfMask, "529.198.22", 5],
+    ["529.92.2", 5, cpfMask, "529.922", 5],
+    ["529.982.247-25", null, cpfMask, "529.982.247-25", 14],
+    ["", 0, cpfMask, "", 0],
+    ["12abc", 5, cnpjMask, "12.ABC", 6],
+  ])("%j with the caret at %j", (text, caret, mask, masked, after) => {
+    const letters = mask === cnpjMask ? /[0-9A-Za-z]/ : undefined;
+    expect(maskEdit(text, caret, mask, letters)).toEqual({ text: masked, caret: after });
+  });
 });

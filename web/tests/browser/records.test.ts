@@ -1,0 +1,105 @@
+// The patients and clinics screens through the shell, against the fake host.
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { hostCalls, setReply, type HostScript } from "./fake-host";
+import { useHarness } from "./harness";
+import { openShell, SIGNED_IN } from "./signed-in";
+
+const harness = useHarness();
+
+const patient = (id: string, full_name: string, birthdate: string, cpf: string | null = null) => ({
+  id,
+  full_name,
+  cpf,
+  birthdate,
+  created_at: "2026-01-01T10:00:00Z",
+  updated_at: "2026-01-01T10:00:00Z",
+});
+const ANA = patient("a1b2c3d4-0000-4000-8000-000000000001", "Ana Souza", "1990-05-20", "52998224725");
+const LIA = patient("a1b2c3d4-0000-4000-8000-000000000003", "Lia Castro", "2001-12-03");
+
+const menu = (page: Page) => page.getByRole("navigation", { name: "Menu do Sormavine" });
+const calls = async (page: Page, cmd: string) => (await hostCalls(page)).filter((c) => c.cmd === cmd).map((c) => c.args);
+
+async function openScreen(script: HostScript, item: string, { clock = false } = {}): Promise<Page> {
+  const page = await harness.open(script);
+  if (clock) await page.clock.install();
+  await openShell(page, harness.origin());
+  await menu(page).getByRole("button", { name: item }).click();
+  return page;
+}
+
+describe("patients", () => {
+  const script = (): HostScript => ({
+    ...SIGNED_IN,
+    search_patients: { ok: true, value: { patients: [ANA] } },
+    create_patient: { ok: true, value: LIA },
+  });
+
+  it("searches at once on entry, then once 300 ms after the last keystroke, and not at all after leaving", async () => {
+    const page = await openScreen(script(), "Pacientes", { clock: true });
+    await page.getByText("Ana Souza").waitFor();
+    expect(await calls(page, "search_patients")).toEqual([{ query: "" }]);
+    // From here the page's time moves only when the test says.
+    await page.clock.pauseAt(Date.now() + 1000);
+
+    const search = page.getByRole("searchbox", { name: "Buscar por nome ou CPF" });
+    await search.pressSequentially("lia c");
+    await page.clock.runFor(299);
+    expect(await calls(page, "search_patients")).toHaveLength(1);
+    await page.clock.runFor(1);
+    expect(await calls(page, "search_patients")).toEqual([{ query: "" }, { query: "lia c" }]);
+
+    await search.pressSequentially("a");
+    await menu(page).getByRole("button", { name: "Início" }).click();
+    await search.waitFor({ state: "detached" });
+    await page.clock.runFor(1000);
+    expect(await calls(page, "search_patients")).toHaveLength(2);
+    expect(await harness.problems()).toEqual([]);
+  });
+
+  it("masks the CPF, holds the save while it is incomplete or invalid, and puts the new patient first", async () => {
+    const page = await openScreen(script(), "Pacientes");
+    const row = page.getByRole("button", { name: "Ações de Ana Souza, nascimento 20/05/1990" });
+    await row.waitFor();
+    await page.getByRole("button", { name: "Nova paciente" }).click();
+    const dialog = page.getByRole("dialog", { name: "Nova paciente" });
+    await dialog.locator("#patient-full-name").fill("Lia Castro");
+    await dialog.locator("#patient-birthdate").fill("2001-12-03");
+    const cpf = dialog.locator("#patient-cpf");
+    const save = dialog.getByRole("button", { name: "Salvar paciente" });
+
+    await cpf.pressSequentially("11111");
+    expect(await cpf.inputValue()).toBe("111.11");
+    expect(await dialog.getByRole("alert").textContent()).toBe("Complete os 11 dígitos do CPF.");
+    expect(await cpf.getAttribute("aria-describedby")).toBe("patient-cpf-error");
+    expect(await save.isDisabled()).toBe(true);
+    await cpf.pressSequentially("111111");
+    expect(await cpf.inputValue()).toBe("111.111.111-11");
+    expect(await dialog.getByRole("alert").textContent()).toBe("CPF inválido.");
+    await cpf.fill("");
+    expect(await dialog.getByRole("alert").count()).toBe(0);
+    expect(await save.isEnabled()).toBe(true);
+    await save.click();
+
+    await dialog.waitFor({ state: "detached" });
+    expect(await calls(page, "create_patient")).toEqual([{ input: { fullName: "Lia Castro", birthdateIso: "2001-12-03", cpf: null } }]);
+    expect(await page.getByRole("button", { name: /^Ações de / }).evaluateAll((b) => b.map((e) => e.getAttribute("aria-label")))).toEqual([
+      "Ações de Lia Castro, nascimento 03/12/2001",
+      "Ações de Ana Souza, nascimento 20/05/1990",
+    ]);
+
+    await row.click();
+    await page.getByRole("menuitem", { name: "Editar dados" }).click();
+    const edit = page.getByRole("dialog", { name: "Editar paciente" });
+    expect(await edit.locator("#patient-cpf").inputValue()).toBe("529.982.247-25");
+    await setReply(page, "update_patient", { ok: false, error: { code: "validation_error", message: "CPF já cadastrado." } });
+    await edit.getByRole("button", { name: "Salvar paciente" }).click();
+    await edit.getByText("Não foi possível salvar").waitFor();
+    expect(await edit.getByRole("alert").textContent()).toContain("CPF já cadastrado.");
+    expect(await calls(page, "update_patient")).toEqual([
+      { id: ANA.id, input: { fullName: "Ana Souza", birthdateIso: "1990-05-20", cpf: "529.982.247-25" } },
+    ]);
+    expect(await harness.problems()).toEqual([]);
+  });
+});
