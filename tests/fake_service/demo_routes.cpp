@@ -195,6 +195,26 @@ void install_demo_routes(FakeService& service, DemoOptions options) {
                  {"ruleset_version", "2026.1"}};
         return FakeReply::json(200, Json{{"reports", Json::array({row})}});
     });
+    // The review's round trip: results always ready, every check passes, and
+    // an emission answers a PDF under a new report id.
+    service.route("POST", "recalculate", [state](const RecordedRequest& request) {
+        if (!state->is_signed_in(request)) return unauthorized();
+        return FakeReply::json(200, Json{{"context", Json::object()},
+                                         {"fmf", nullptr},
+                                         {"calculation_status", Json{{"code", "ready"}}}});
+    });
+    service.route("POST", "validate-report", [state](const RecordedRequest& request) {
+        if (!state->is_signed_in(request)) return unauthorized();
+        return FakeReply::json(200, Json{{"ready", true}, {"issues", Json::array()}});
+    });
+    service.route("POST", "generate-report", [state](const RecordedRequest& request) {
+        if (!state->is_signed_in(request)) return unauthorized();
+        FakeReply reply = FakeReply::text(200, demo_report_pdf(), "application/pdf");
+        reply.headers.emplace_back("x-sormavine-report-id", Uuid::new_v4().to_string());
+        reply.headers.emplace_back("x-sormavine-charged-cents", "500");
+        reply.headers.emplace_back("x-sormavine-balance-cents", "19000");
+        return reply;
+    });
     service.route("GET", "report-schema", [state](const RecordedRequest&) {
         if (state->options().report_schema) {
             return FakeReply::text(200, *state->options().report_schema, "application/json");
