@@ -7,6 +7,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startAssetServer, type AssetServer } from "./asset-server";
 import { launchChromium } from "./browser";
 import { hostCalls, holdReplies, installFakeHost, releaseReplies, violations, type HostScript } from "./fake-host";
+import { documentEvent, DICTATION_HOST, startSession, stops, transcript } from "./dictation-channel";
 import { makePdf } from "./pdf-fixture";
 import { profileFixture } from "../../src/lib/testing/fixtures";
 
@@ -244,5 +245,135 @@ describe("emission refusals", () => {
     await page.getByText("A revisão mudou.").waitFor();
     await page.getByRole("button", { name: "Conferir laudo" }).waitFor();
     expect(await page.getByRole("heading", { name: "Dados prontos para emissão" }).count()).toBe(0);
+  });
+});
+
+describe("dictation into the editor", () => {
+  const DICTATING: HostScript = {
+    ...HOST,
+    ...DICTATION_HOST,
+    builder_conclusion: { ok: true, value: { body: "FÍGADO\nFígado: normal.\n\nCONCLUSÃO:\nExame normal." } },
+  };
+  const mic = (name: string) => page.getByRole("button", { name, exact: true });
+  const capture = () => page.getByRole("dialog", { name: "Captura de voz" });
+  const text = () => lines().then((all) => all.map(([, line]) => line).join("\n"));
+
+  it("shows the speech as it is heard, replaces the document, finishes, and dictates on at the service's caret", async () => {
+    await open(DICTATING);
+    await openEditor();
+    await page.keyboard.type("FÍGADO");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("Fígado: normal.");
+    await page.keyboard.press("Home");
+
+    const session = await startSession(page, () => mic("Ditar conclusão").click());
+    expect(session.builder).toEqual({
+      type: "builder",
+      report_kind: "abdome_total",
+      extracted: expect.any(Object),
+      auto_intent: true,
+      body: "FÍGADO\nFígado: normal.",
+      cursor_utf16: 7,
+    });
+    expect(Object.keys(session.builder as object)[0]).toBe("type");
+    await capture().getByRole("status").filter({ hasText: "Conectando o serviço de voz…" }).waitFor();
+    expect(await editor().getAttribute("aria-disabled")).toBe("true");
+
+    await session.emit({ type: "ready" }, transcript("Vesícula biliar", "sem cál"));
+    await capture().getByRole("status", { name: "Captura de voz em andamento" }).waitFor();
+    const speech = capture().locator("[data-captured-speech]");
+    await expect.poll(() => speech.textContent()).toBe("Vesícula biliar sem cál");
+    expect(await speech.locator("[data-provisional]").textContent()).toBe("sem cál");
+    expect(await mic("Encerrar ditado").locator(".recording.pulsing").count()).toBe(1);
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/review-dictation.png` });
+
+    const body = "FÍGADO\nFígado: normal.\nVesícula biliar sem cálculos.";
+    await session.emit(documentEvent(body, 52, "Vesícula biliar sem cálculos"));
+    await expect.poll(text).toBe(body);
+    await expect.poll(() => speech.textContent()).toBe("Vesícula biliar sem cálculos");
+
+    await capture().getByRole("button", { name: "Ok" }).click();
+    await capture().getByRole("button", { name: "Processando…" }).waitFor();
+    expect(await capture().getByRole("button", { name: "Processando…" }).isDisabled()).toBe(true);
+    await mic("Concluindo a transcrição…").waitFor();
+    expect(await stops(page)).toEqual([{ cancel: false }]);
+    await session.emit({ type: "ready" }, { type: "done" });
+    await releaseReplies(page, "start_dictation");
+    await capture().waitFor({ state: "detached" });
+    expect(await editor().getAttribute("aria-disabled")).toBeNull();
+    expect(await text()).toBe(body);
+
+    // The next session starts where the service left the caret.
+    const next = await startSession(page, () => mic("Ditar conclusão").click());
+    expect(next.builder).toMatchObject({ body, cursor_utf16: 52 });
+  });
+
+  it("applies an edit made from the current text at once and refuses an outdated one, keeping the text", async () => {
+    await open(DICTATING);
+    await openEditor();
+    await page.keyboard.type("Fígado: normal.");
+
+    const stale = await startSession(page, () => mic("Ditar conclusão").click());
+    await stale.emit({ type: "ready" }, { type: "edit_confirmation", original_body: "Fígado: normal", proposed_body: "Fígado: aumentado.", removed: ["normal"], added: ["aumentado"] });
+    const refused = page.getByRole("dialog", { name: "Editor de laudo" });
+    await refused.getByText("Resultado de edição inválido ou desatualizado. O texto foi preservado.").waitFor();
+    expect(await stops(page)).toEqual([{ cancel: true }]);
+    expect(await text()).toBe("Fígado: normal.");
+    await refused.getByRole("button", { name: "OK" }).click();
+    await refused.waitFor({ state: "detached" });
+    await releaseReplies(page, "start_dictation");
+
+    const applied = await startSession(page, () => mic("Ditar conclusão").click());
+    await applied.emit(
+      { type: "ready" },
+      { type: "edit_confirmation", original_body: "Fígado: normal.", proposed_body: "Fígado: aumentado.", removed: ["normal"], added: ["aumentado"] },
+      documentEvent("ignorado", 0),
+    );
+    await expect.poll(text).toBe("Fígado: aumentado.");
+    await applied.emit({ type: "done" });
+    await releaseReplies(page, "start_dictation");
+    await capture().waitFor({ state: "detached" });
+    expect(await text()).toBe("Fígado: aumentado.");
+    // Each change is one undo step of the review.
+    await page.getByRole("button", { name: "Desfazer última alteração" }).click();
+    await expect.poll(text).toBe("Fígado: normal.");
+  });
+
+  it("hiding the window cancels the session and keeps what was received", async () => {
+    await open(DICTATING);
+    await openEditor();
+    const session = await startSession(page, () => mic("Ditar conclusão").click());
+    await session.emit({ type: "ready" }, documentEvent("Baço: normal.", 13));
+    await expect.poll(text).toBe("Baço: normal.");
+    await page.evaluate(() => {
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    await capture().waitFor({ state: "detached" });
+    expect(await stops(page)).toEqual([{ cancel: true }]);
+    await session.emit(documentEvent("tarde", 0));
+    await releaseReplies(page, "start_dictation");
+    expect(await text()).toBe("Baço: normal.");
+    expect(await mic("Ditar conclusão").isEnabled()).toBe(true);
+  });
+
+  it("generates the conclusion from the text, locking the controls until the answer", async () => {
+    await open(DICTATING);
+    await openEditor();
+    const generate = page.getByRole("button", { name: "Gerar conclusão" });
+    expect(await generate.isDisabled()).toBe(true);
+    await page.keyboard.type("FÍGADO");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("Fígado: normal.");
+    await holdReplies(page, "builder_conclusion");
+    await generate.click();
+    await page.getByRole("status").filter({ hasText: "Gerando conclusão…" }).waitFor();
+    for (const name of ["Ditar conclusão", "Gerar conclusão", "Escanear nova imagem"]) expect(await mic(name).isDisabled()).toBe(true);
+    expect(await page.getByRole("button", { name: "Avançar" }).isDisabled()).toBe(true);
+    await releaseReplies(page, "builder_conclusion");
+    await expect.poll(text).toBe("FÍGADO\nFígado: normal.\n\nCONCLUSÃO:\nExame normal.");
+    const call = (await hostCalls(page)).find((c) => c.cmd === "builder_conclusion");
+    expect(call?.args).toEqual({ input: { report_kind: "abdome_total", body: "FÍGADO\nFígado: normal.", style_guide: null } });
+    expect(await mic("Ditar conclusão").isEnabled()).toBe(true);
   });
 });
