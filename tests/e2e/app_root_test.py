@@ -1,7 +1,6 @@
 """The page's whole-page states and gates in the real window, against the
 standalone fake service and a real Secret Service: sign-in, consent,
 onboarding, the shell, a forced sign-out and the embedded catalog."""
-import base64
 import json
 import os
 import subprocess
@@ -11,17 +10,18 @@ import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
+from page_actions import save_screenshot  # noqa: E402
 from service import FakeServiceProcess  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
 SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
-SHOTS = os.environ.get("SORMAVINE_SCREENSHOTS")
 
 
 def by_text(tag, text):
-    return f"//{tag}[normalize-space()={json.dumps(text)}]"
+    # Written out as it is: an escaped "\u00e0" would be six plain characters to XPath.
+    return f"//{tag}[normalize-space()={json.dumps(text, ensure_ascii=False)}]"
 
 
 class Page:
@@ -58,9 +58,7 @@ class Page:
         return self.s.execute_async(host_call("return await host.invoke(%s);" % args))
 
     def screenshot(self, name):
-        if SHOTS:
-            with open(os.path.join(SHOTS, name), "wb") as f:
-                f.write(base64.b64decode(self.s.cmd("GET", "/screenshot")))
+        save_screenshot(self.s, name)
 
 
 class AppRootEndToEnd(unittest.TestCase):
@@ -113,7 +111,6 @@ class AppRootEndToEnd(unittest.TestCase):
         self.assertNotIn("Menu do Sormavine", page.s.execute(
             "return [...document.querySelectorAll('nav')].map(n => n.getAttribute('aria-label')).join()"))
 
-    @unittest.skip("consent step never matched in the window since the profile command arrived; under investigation")
     def test_stored_session_consent_onboarding_shell_and_forced_sign_out(self):
         self.start_service()
         self.store_a_session()
@@ -129,7 +126,7 @@ class AppRootEndToEnd(unittest.TestCase):
         self.assertEqual(page.s.execute("return document.querySelector('#screen-title img').alt"), "Sormavine")
         self.assertEqual(page.s.execute("return [innerWidth, innerHeight]"), [1280, 800])
         page.wait("return document.fonts.status === 'loaded' && document.fonts.check('16px \"Inter Variable\"')")
-        page.screenshot("app-home.png")
+        page.screenshot("app-home")
 
         # The service forgets the session: the next command's refresh is refused.
         token = subprocess.run(["secret-tool", "lookup", *SECRET], capture_output=True, check=True).stdout.decode()
@@ -140,9 +137,8 @@ class AppRootEndToEnd(unittest.TestCase):
         page.click_xpath("//nav//button[normalize-space()='Histórico']")
         page.wait("return !!document.getElementById('login-phone')")
         self.assertIn("Sessão expirada.", page.text())
-        page.screenshot("app-forced-sign-out.png")
+        page.screenshot("app-forced-sign-out")
 
-    @unittest.skip("consent step never matched in the window since the profile command arrived; under investigation")
     def test_banner_when_the_service_has_no_schema(self):
         with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
             f.write("{}")
