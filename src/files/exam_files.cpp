@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <unordered_set>
 
+#include "files/descriptor.h"
 #include "media/exam_file.h"
 #include "util/utf8_lossy.h"
 
@@ -21,20 +22,6 @@ std::unexpected<CommandError> refuse(std::string_view code, std::string_view mes
 }
 
 std::unexpected<CommandError> limits_error() { return refuse(kInvalidFile, kPickLimitsMessage); }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 template <typename T>
 Json optional_number(const std::optional<T>& value) {

@@ -3,7 +3,6 @@
 // actions; focus and the next render reach in through `ReviewScreenUi`, so the
 // whole flow runs in Node tests with a real controller.
 import { commandErrorMessage, isCommandError } from "../commands/errors";
-import { isValidCpf } from "../formats";
 import { ReviewController, type ReviewServices, type ReviewSnapshot } from "../review/controller";
 import { buildGenerateReportInput, isPlaceholderPatient, type GenerateReportInput, type RectificationKind, type ReportDraft } from "../review/draft";
 import { isCalculationCurrent } from "../review/lifecycle";
@@ -12,6 +11,7 @@ import type { ReportPdfHandle } from "../shapes/issued-reports";
 import type { SchemaContract } from "../shapes/report-schema";
 import type { Issue } from "../shapes/validation";
 import type { StagedFileView } from "../shapes/exam-files";
+import { birthDateError, cpfError } from "./review-parts";
 import { emissionOutcome, firstIssueFocus, isFocusableKey, reviewElementId, screenView, TEXTS } from "./review-screen";
 
 export type ReviewScreenUi = {
@@ -35,18 +35,7 @@ export type ReviewScreenOptions = {
   ui: ReviewScreenUi;
 };
 
-export const IDENTITY_TEXTS = {
-  cpfIncomplete: "Complete os 11 dígitos do CPF.",
-  cpfInvalid: "CPF inválido.",
-} as const;
-
-/** The local error of a CPF text, by its digits; null when it has none or is valid. */
-export function cpfError(text: string): string | null {
-  const digits = text.replace(/\D/g, "");
-  if (digits === "") return null;
-  if (isValidCpf(digits)) return null;
-  return digits.length < 11 ? IDENTITY_TEXTS.cpfIncomplete : IDENTITY_TEXTS.cpfInvalid;
-}
+export { cpfError, IDENTITY_TEXTS } from "./review-parts";
 
 export class ReviewScreen {
   readonly controller: ReviewController;
@@ -71,6 +60,8 @@ export class ReviewScreen {
   /** Set once a report was issued but not delivered: this draft must never be emitted again. */
   emissionLocked = $state(false);
   cpfText = $state("");
+  /** The birth date as typed, kept so the check can see a date left half-typed. */
+  birthText = $state("");
 
   #options: ReviewScreenOptions;
   #activationFocus = 0;
@@ -273,9 +264,10 @@ export class ReviewScreen {
     if (!this.rectification && isPlaceholderPatient(this.seed.patient)) {
       const c = this.controller;
       c.setLocalInputError("patient_name_extracted", trimmedText(s.extracted.patient_name_extracted) === null ? "Informe o nome da paciente." : null);
+      // A date being retyped keeps its error: the stored one is not what the input shows.
       c.setLocalInputError(
         "patient_birthdate_iso_extracted",
-        trimmedText(s.extracted.patient_birthdate_iso_extracted) === null ? "Informe a data de nascimento." : null,
+        trimmedText(s.extracted.patient_birthdate_iso_extracted) === null ? "Informe a data de nascimento." : birthDateError(this.birthText),
       );
       c.setLocalInputError("patient_cpf_extracted", cpfError(this.cpfText));
     }
