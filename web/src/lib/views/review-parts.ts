@@ -2,37 +2,25 @@
 // patient's identity inputs stores and says, where an unplaced error's button
 // leads, how an incompatible value reads, and the scan dialog's count line.
 import { commandErrorMessage } from "../commands/errors";
-import { cpfMask, dateMask, formatIsoDate, isValidCpf, maskedDateToIso } from "../formats";
+import { cpfDigits, cpfError as cpfFieldError, cpfMask, dateMask, formatIsoDate, maskedDateError, maskedDateToIso } from "../formats";
 import type { Issue } from "../shapes/validation";
 import { isReferenceKey } from "./review-screen";
 
-export const IDENTITY_TEXTS = {
-  birthIncomplete: "Complete a data de nascimento.",
-  birthInvalid: "Informe uma data de nascimento válida.",
-  cpfIncomplete: "Complete os 11 dígitos do CPF.",
-  cpfInvalid: "CPF inválido.",
-} as const;
+/** The local error of a CPF text, by its digits; null when it has none or is valid. */
+export function cpfError(text: string): string | null {
+  return cpfFieldError(text) ?? null;
+}
+
+/** The local error of a birth-date text; null when it is empty or names a real day. */
+export function birthDateError(text: string): string | null {
+  return maskedDateError(text) ?? null;
+}
 
 /** What an identity input does with the draft after a keystroke. */
 export type IdentityStore = { kind: "set"; value: string } | { kind: "remove" } | { kind: "keep" };
 
 /** A keystroke's outcome: the text the input shows, its local error, and what the draft stores. */
 export type IdentityInput = { text: string; error: string | null; store: IdentityStore };
-
-const digitsOf = (text: string) => text.replace(/\D/g, "");
-
-/** The local error of a CPF text, by its digits; null when it has none or is valid. */
-export function cpfError(text: string): string | null {
-  const digits = digitsOf(text);
-  if (digits === "") return null;
-  if (isValidCpf(digits)) return null;
-  return digits.length < 11 ? IDENTITY_TEXTS.cpfIncomplete : IDENTITY_TEXTS.cpfInvalid;
-}
-
-/** The local error of a birth-date text; null when it is empty or names a real day. */
-export function birthDateError(text: string): string | null {
-  return typedBirthDate(text).error;
-}
 
 /** The name input: an empty text removes the name, any other is stored as typed. */
 export function typedName(raw: string): IdentityInput {
@@ -44,16 +32,13 @@ export function typedBirthDate(raw: string): IdentityInput {
   const text = dateMask(raw);
   if (text === "") return { text, error: null, store: { kind: "remove" } };
   const iso = maskedDateToIso(text);
-  if (iso === undefined) {
-    return { text, error: text.length < 10 ? IDENTITY_TEXTS.birthIncomplete : IDENTITY_TEXTS.birthInvalid, store: { kind: "keep" } };
-  }
-  return { text, error: null, store: { kind: "set", value: iso } };
+  return iso === undefined ? { text, error: birthDateError(text), store: { kind: "keep" } } : { text, error: null, store: { kind: "set", value: iso } };
 }
 
 /** The CPF input: masked as typed; only a valid CPF is stored, as its 11 digits. */
 export function typedCpf(raw: string): IdentityInput {
   const text = cpfMask(raw);
-  const digits = digitsOf(text);
+  const digits = cpfDigits(text);
   if (digits === "") return { text, error: null, store: { kind: "remove" } };
   const error = cpfError(text);
   return { text, error, store: error === null ? { kind: "set", value: digits } : { kind: "keep" } };

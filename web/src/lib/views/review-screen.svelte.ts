@@ -35,7 +35,7 @@ export type ReviewScreenOptions = {
   ui: ReviewScreenUi;
 };
 
-export { cpfError, IDENTITY_TEXTS } from "./review-parts";
+export { cpfError } from "./review-parts";
 
 export class ReviewScreen {
   readonly controller: ReviewController;
