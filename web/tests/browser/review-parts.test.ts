@@ -55,6 +55,12 @@ function script(over: HostScript = {}): HostScript {
   };
 }
 
+/** The values the last recalculation was asked with. */
+async function lastRecalculated(page: Page): Promise<Record<string, unknown> | undefined> {
+  const calls = (await hostCalls(page)).filter((call) => call.cmd === "recalculate_report");
+  return (calls.at(-1)?.args.input as { extracted: Record<string, unknown> } | undefined)?.extracted;
+}
+
 type Recorded = { navigated: string[]; back: number; attachments: unknown[][] };
 const recorded = (page: Page) => page.evaluate(() => (window as unknown as { __review: Recorded }).__review);
 
@@ -118,7 +124,7 @@ describe("the patient's identity", () => {
     expect(await alerts("patient-name-extracted")).toEqual(["Informe o nome da paciente."]);
     await page.getByRole("textbox", { name: "Nome" }).fill("Ana Beatriz Souza Lima");
     // The edits are recalculated once the typing pauses; the check waits for that.
-    await expect.poll(async () => (await hostCalls(page)).filter((call) => call.cmd === "recalculate_report").length).toBe(2);
+    await expect.poll(async () => lastRecalculated(page)).toMatchObject({ patient_name_extracted: "Ana Beatriz Souza Lima" });
     await page.getByRole("button", { name: "Conferir laudo" }).click();
     await page.getByRole("heading", { name: "Dados prontos para emissão" }).waitFor();
     const resolve = (await hostCalls(page)).filter((call) => call.cmd === "resolve_review_patient");
@@ -140,9 +146,7 @@ describe("the patient's identity", () => {
     await page.getByText("A planilha parece trazer o nome “Joana D'Arc Lima”, diferente da paciente selecionada.").waitFor();
     await page.getByText("A leitura encontrou 2 dado(s) incompatível(is) com esta modalidade. Eles não entram no cálculo nem no PDF.").waitFor();
     // The value the kind uses is recalculated; the others stay out of the draft.
-    await expect
-      .poll(async () => (await hostCalls(page)).filter((call) => call.cmd === "recalculate_report").map((call) => (call.args.input as { extracted: Record<string, unknown> }).extracted).at(-1))
-      .toMatchObject({ hepatometria_d_mm: 142, patient_name_extracted: PATIENT.full_name });
+    await expect.poll(async () => lastRecalculated(page)).toMatchObject({ hepatometria_d_mm: 142, patient_name_extracted: PATIENT.full_name });
     expect(JSON.stringify((await hostCalls(page)).at(-1))).not.toContain("ccn_status");
     expect((await recorded(page)).attachments).toEqual([[FILE]]);
     const process = (await hostCalls(page)).find((call) => call.cmd === "process_worksheet");
