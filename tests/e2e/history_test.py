@@ -1,7 +1,6 @@
 """The history screen in the real window: a report listed by the fake service
 is reopened, drawn by the PDF renderer, saved through the desktop portal's
 dialog and released."""
-import base64
 import os
 import shutil
 import subprocess
@@ -10,33 +9,17 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from service import FakeServiceProcess  # noqa: E402
+from page_actions import served_bytes, watch_pdf_fetches  # noqa: E402
+from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
-PORTAL = os.environ["SORMAVINE_FAKE_PORTAL"]
 # Set to keep screenshots of the screens for a person to look at.
 SHOTS = os.environ.get("SORMAVINE_SCREENSHOT_DIR")
 SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
 CALL = "return await host.invoke(%s);"
 
 SAVED = "Cópia salva. Agora você pode anexá-la no aplicativo de sua preferência."
-
-
-class FakePortalProcess:
-    """The portal's file chooser, answering every dialog with `path`."""
-
-    def __init__(self, path):
-        self.proc = subprocess.Popen([PORTAL, "file://" + path], stdout=subprocess.PIPE, text=True)
-        if self.proc.stdout.readline().strip() != "ready":
-            self.proc.kill()
-            raise RuntimeError("the fake portal did not start")
-
-    def stop(self):
-        """Stops it and returns the requests it saw, as (method, title)."""
-        self.proc.terminate()
-        out, _ = self.proc.communicate(timeout=10)
-        return [tuple(line.split("\t", 1)) for line in out.splitlines()]
 
 
 class HistoryEndToEnd(unittest.TestCase):
@@ -87,20 +70,7 @@ class HistoryEndToEnd(unittest.TestCase):
 
             self.shot(s, "history-list.png")
             # The address the renderer fetches names the copy the native side holds.
-            s.execute("""
-                const original = window.fetch;
-                window.__pdfFetches = [];
-                window.fetch = (input, init) => {
-                    const url = String(input instanceof Request ? input.url : input);
-                    if (url.startsWith('sormavine-pdf:')) window.__pdfFetches.push(url);
-                    return original(input, init);
-                };
-                // The renderer reads addresses that are not http(s) through XMLHttpRequest.
-                const open = XMLHttpRequest.prototype.open;
-                XMLHttpRequest.prototype.open = function (method, url, ...rest) {
-                    if (String(url).startsWith('sormavine-pdf:')) window.__pdfFetches.push(String(url));
-                    return open.call(this, method, url, ...rest);
-                };""")
+            watch_pdf_fetches(s)
             self.click(s, "12 semanas e 3 dias")
             # The renderer has drawn the page: its canvas holds dark pixels.
             self.assertTrue(s.wait_for("""
@@ -118,12 +88,8 @@ class HistoryEndToEnd(unittest.TestCase):
 
             self.click(s, "Salvar para compartilhar")
             self.assertTrue(s.wait_for("return document.body.innerText.includes(%r)" % SAVED))
-            served = s.execute_async(host_call("""
-                const bytes = new Uint8Array(await (await fetch('%s')).arrayBuffer());
-                let text = ''; for (const b of bytes) text += String.fromCharCode(b);
-                return btoa(text);""" % url))["ok"]
             with open(self.target, "rb") as f:
-                self.assertEqual(f.read(), base64.b64decode(served))
+                self.assertEqual(f.read(), served_bytes(s, url))
             self.shot(s, "history-pdf-saved.png")
 
             self.click(s, "Concluir")

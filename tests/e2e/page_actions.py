@@ -58,3 +58,81 @@ def save_screenshot(session, name):
     os.makedirs(folder, exist_ok=True)
     time.sleep(0.4)  # let the buttons' transitions settle
     subprocess.run(["import", "-window", "root", os.path.join(folder, name + ".png")], check=True, timeout=30)
+
+
+def sign_in_to_shell(session):
+    """Signs in with the demo service's code, then walks the gates as the
+    physician does: consent, the onboarding's signature when the profile has
+    none yet, and on to the shell."""
+    from webdriver import host_call
+    call = lambda args: session.execute_async(host_call("return await host.invoke(%s);" % args))
+    challenge = call("'request_whatsapp_code', {input: {phoneE164: '+5511987654321', purpose: 'phone_access'}}")
+    call("'verify_whatsapp_code', {input: {challengeId: '%s', code: '123456'}}" % challenge["ok"]["challenge_id"])
+    # The page learns of the stored session as it would at the next start.
+    session.execute("location.reload();")
+    if not wait_for_text(session, "Autorizar envio à IA e continuar"):
+        raise AssertionError("consent was not asked:\n" + session.execute("return document.body.innerText"))
+    click(session, find_by_text(session, "button", "Autorizar envio à IA e continuar"))
+    if not session.wait_for("return !!document.querySelector(\"nav[aria-label='Menu do Sormavine']\")"
+                            " || !!document.querySelector('#signature-save');"):
+        raise AssertionError("neither onboarding nor the shell showed")
+    if session.execute("return !!document.querySelector('#signature-save');"):
+        session.execute("const uf = document.querySelector('#signature-uf');"
+                        "uf.value = 'SP'; uf.dispatchEvent(new Event('change', {bubbles: true}));")
+        stroke(session, find(session, "#signature-canvas"), [(-150, 0), (-50, 30), (50, -20), (150, 10)])
+        if not session.wait_for("return !document.querySelector('#signature-save').disabled;"):
+            raise AssertionError("the signature could not be saved")
+        click(session, find(session, "#signature-save"))
+    if not wait_for_css(session, "nav[aria-label='Menu do Sormavine']"):
+        raise AssertionError("the shell did not show:\n" + session.execute("return document.body.innerText"))
+
+
+def open_menu_entry(session, label):
+    """Chooses a screen in the side menu; the entries under "Configurações" open that group first."""
+    nav = "//nav[@aria-label='Menu do Sormavine']"
+    entry = f"{nav}//*[self::button or self::a][normalize-space(.)='{label}']"
+    if not session.execute("return !!document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;", entry):
+        click(session, find_xpath(session, f"{nav}//button[normalize-space(.)='Configurações']"))
+    click(session, find_xpath(session, entry))
+
+
+def find_xpath(session, xpath):
+    return session.cmd("POST", "/element", {"using": "xpath", "value": xpath})[ELEMENT]
+
+
+def click_button(session, text, timeout=20):
+    """Waits for an enabled button whose text is `text` and clicks it."""
+    xpath = f"//button[not(@disabled)][normalize-space(.)='{text}']"
+    if not session.wait_for("return !!document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;"
+                            .replace("arguments[0]", repr(xpath)), timeout):
+        raise AssertionError(f"no enabled button {text!r}:\n" + session.execute("return document.body.innerText"))
+    click(session, find_xpath(session, xpath))
+
+
+def watch_pdf_fetches(session):
+    """Records in window.__pdfFetches every address of the local PDF scheme the
+    page fetches (the renderer reads such addresses through XMLHttpRequest)."""
+    session.execute("""
+        window.__pdfFetches = [];
+        const original = window.fetch;
+        window.fetch = (input, init) => {
+            const url = String(input instanceof Request ? input.url : input);
+            if (url.startsWith('sormavine-pdf:')) window.__pdfFetches.push(url);
+            return original(input, init);
+        };
+        const open = XMLHttpRequest.prototype.open;
+        XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+            if (String(url).startsWith('sormavine-pdf:')) window.__pdfFetches.push(String(url));
+            return open.call(this, method, url, ...rest);
+        };""")
+
+
+def served_bytes(session, url):
+    """The bytes the program serves at `url` of the local PDF scheme."""
+    import base64
+    from webdriver import host_call
+    served = session.execute_async(host_call("""
+        const bytes = new Uint8Array(await (await fetch('%s')).arrayBuffer());
+        let text = ''; for (const b of bytes) text += String.fromCharCode(b);
+        return btoa(text);""" % url))["ok"]
+    return base64.b64decode(served)

@@ -1,4 +1,4 @@
-"""The standalone fake service for end-to-end tests."""
+"""The standalone fake service, and the fake desktop portal, for end-to-end tests."""
 import os
 import subprocess
 
@@ -21,3 +21,19 @@ class FakeServiceProcess:
             self.proc.wait(10)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+
+
+class FakePortalProcess:
+    """The portal's file chooser, answering every dialog with `path`."""
+
+    def __init__(self, path):
+        self.proc = subprocess.Popen([os.environ["SORMAVINE_FAKE_PORTAL"], "file://" + path], stdout=subprocess.PIPE, text=True)
+        if self.proc.stdout.readline().strip() != "ready":
+            self.proc.kill()
+            raise RuntimeError("the fake portal did not start")
+
+    def stop(self):
+        """Stops it and returns the requests it saw, as (method, title)."""
+        self.proc.terminate()
+        out, _ = self.proc.communicate(timeout=10)
+        return [tuple(line.split("\t", 1)) for line in out.splitlines()]

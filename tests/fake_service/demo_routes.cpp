@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_service/record_routes.h"
+#include "fake_service/training_routes.h"
 #include "util/uuid.h"
 
 namespace sormavine::test {
@@ -170,6 +171,7 @@ void install_demo_routes(FakeService& service, DemoOptions options) {
                               .signed_in = [state](const RecordedRequest& request) { return state->is_signed_in(request); },
                               .account_deleted = [state] { state->end_every_session(); },
                           });
+    install_training_routes(service, [state](const RecordedRequest& request) { return state->is_signed_in(request); });
     // One issued report whose PDF can be reopened.
     service.route("GET", std::string("reports/") + kDemoReportId + "/pdf", [state](const RecordedRequest& request) {
         if (!state->is_signed_in(request)) return unauthorized();

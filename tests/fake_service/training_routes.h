@@ -1,0 +1,15 @@
+#pragma once
+// Training samples in the demo script of the service: samples uploaded per
+// report kind, kept in memory with their files, and analysed step by step —
+// every read of a kind's training moves each waiting sample one step on
+// ("queued" → "processing" → "incorporated"), so a screen that polls sees
+// the status change.
+#include <functional>
+
+#include "fake_service/fake_service.h"
+
+namespace sormavine::test {
+
+void install_training_routes(FakeService& service, std::function<bool(const RecordedRequest&)> signed_in);
+
+}  // namespace sormavine::test
