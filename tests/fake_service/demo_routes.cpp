@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_service/exam_routes.h"
 #include "fake_service/record_routes.h"
 #include "fake_service/training_routes.h"
 #include "util/uuid.h"
@@ -166,12 +167,15 @@ void install_demo_routes(FakeService& service, DemoOptions options) {
         reply.status = 204;
         return reply;
     });
+    auto signed_in = [state](const RecordedRequest& request) { return state->is_signed_in(request); };
     install_record_routes(service, state->records(),
                           RecordRouteHooks{
-                              .signed_in = [state](const RecordedRequest& request) { return state->is_signed_in(request); },
+                              .signed_in = signed_in,
                               .account_deleted = [state] { state->end_every_session(); },
                           });
-    install_training_routes(service, [state](const RecordedRequest& request) { return state->is_signed_in(request); });
+    install_training_routes(service, signed_in);
+    install_worksheet_routes(service, signed_in);
+    install_template_routes(service, signed_in);
     // One issued report whose PDF can be reopened.
     service.route("GET", std::string("reports/") + kDemoReportId + "/pdf", [state](const RecordedRequest& request) {
         if (!state->is_signed_in(request)) return unauthorized();

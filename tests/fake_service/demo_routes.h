@@ -2,7 +2,8 @@
 // A realistic script of the service for end-to-end tests and local demos:
 // sign-in by WhatsApp (or SMS) code, CRM sign-in, token refresh with
 // rotation, the profile, sign-out, the report schema and a history of one
-// issued report whose PDF can be reopened. Tokens are random
+// issued report whose PDF can be reopened, exam readings and report
+// templates (exam_routes.h). Tokens are random
 // and kept in memory; an access token stops working once it is refreshed.
 #include <optional>
 #include <string>

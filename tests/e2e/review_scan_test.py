@@ -1,0 +1,116 @@
+"""A new report in editor mode in the real window, against the standalone fake
+service: the clinic step, an exam image picked through the desktop portal and
+read by the service, the patient's identity, and the emission."""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(__file__))
+from page_actions import click, find, save_screenshot, type_into  # noqa: E402
+from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
+from webdriver import Session, host_call  # noqa: E402
+
+APP = os.environ["SORMAVINE_APP"]
+SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
+ENTER = "\ue007"
+CLICK = """const wanted = arguments[0];
+const button = [...document.querySelectorAll('button')]
+  .find(b => (b.getAttribute('aria-label') || b.textContent.trim()) === wanted && !b.disabled);
+if (button) button.click();
+return !!button;"""
+
+
+def exam_png(path, width=320, height=240):
+    """A real greyscale PNG: a bright wedge on a dark field, as an ultrasound frame looks."""
+    rows = b"".join(
+        b"\x00" + bytes(200 if abs(x - width // 2) < y // 2 else 20 for x in range(width)) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+class ReviewScanEndToEnd(unittest.TestCase):
+    def setUp(self):
+        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        self.service = FakeServiceProcess()
+        self.addCleanup(self.service.stop)
+        folder = tempfile.mkdtemp()
+        self.image = os.path.join(folder, "exame fígado.png")
+        exam_png(self.image)
+        self.portal = FakePortalProcess(self.image)
+        self.addCleanup(lambda: self.portal.proc.poll() is None and self.portal.stop())
+        self.log = tempfile.NamedTemporaryFile(delete=False).name
+        self.s = Session(APP, log=self.log)
+        self.addCleanup(os.unlink, self.log)
+        self.addCleanup(self.s.close)
+        self.assertTrue(self.s.wait_for("return document.readyState === 'complete'"))
+        call = lambda args: self.s.execute_async(host_call("return await host.invoke(%s);" % args))
+        challenge = call("'request_whatsapp_code', {input: {phoneE164: '+5511987654321', purpose: 'phone_access'}}")["ok"]
+        call("'verify_whatsapp_code', {input: {challengeId: '%s', code: '123456'}}" % challenge["challenge_id"])
+        self.addCleanup(subprocess.run, ["secret-tool", "clear", *SECRET], check=False)
+
+    def wait(self, script, timeout=20):
+        if not self.s.wait_for(script, timeout):
+            raise AssertionError("the page never showed: " + script + "\n" + self.s.execute("return document.body.innerText"))
+
+    def wait_text(self, text, timeout=20):
+        self.wait("return document.body.innerText.includes(%r);" % text, timeout)
+
+    def press(self, label, timeout=20):
+        script = "return (function () {" + CLICK.replace("arguments[0]", repr(label)) + "})();"
+        self.wait(script, timeout)
+
+    def editor_text(self):
+        return self.s.execute("return document.querySelector('[aria-label=\"Laudo\"]').innerText")
+
+    def test_clinic_step_scan_identity_and_emission(self):
+        s = self.s
+        # A blank report of the catalog's first kind in editor mode, as the picker hands it over.
+        s.execute("location.hash = '#/view/ReviewView';")
+        self.wait("return [...document.querySelectorAll('h2')].some(h => h.textContent === 'Clínica')")
+        self.wait("return document.fonts.status === 'loaded'")
+        save_screenshot(s, "review-clinic-step")
+        self.press("Clínica Imagem Paulista")
+        self.wait("return !!document.querySelector('[aria-label=\"Laudo\"]')")
+        self.assertFalse(s.execute("return [...document.querySelectorAll('h2')].some(h => h.textContent === 'Clínica')"))
+
+        editor = find(s, '[aria-label="Laudo"]')
+        click(s, editor)
+        type_into(s, editor, "FÍGADO" + ENTER + "Contornos regulares." + ENTER + ENTER + "CONCLUSÃO:" + ENTER +
+                  "Exame normal.")
+
+        # The scan: the portal answers with the test's image, the service reads it,
+        # and its measurements go in before the text.
+        self.press("Escanear nova imagem")
+        self.wait("return document.querySelector('[aria-label=\"Laudo\"]').innerText.startsWith('Lobo hepático direito: 142 mm')", 40)
+        lines = [line for line in self.editor_text().split("\n") if line]
+        self.assertEqual(lines, ["Lobo hepático direito: 142 mm", "FÍGADO", "Contornos regulares.", "CONCLUSÃO:",
+                                 "Exame normal."])
+        self.assertEqual(self.portal.stop(), [("OpenFile", "Selecionar imagens ou arquivos PDF do exame")])
+        save_screenshot(s, "review-scanned")
+
+        self.press("Avançar", 40)
+        self.wait("return document.activeElement && document.activeElement.id === 'patient-name-extracted'")
+        type_into(s, find(s, "#patient-name-extracted"), "Joana Prado")
+        birth = find(s, "#patient-birthdate-iso-extracted")
+        type_into(s, birth, "3102")
+        self.wait_text("Complete a data de nascimento.")
+        s.cmd("POST", f"/element/{birth}/clear", {})
+        type_into(s, birth, "02011990")
+        self.assertEqual(s.execute("return document.getElementById('patient-birthdate-iso-extracted').value"), "02/01/1990")
+        save_screenshot(s, "review-identity")
+        self.press("Conferir laudo", 40)
+        # Checked at the service, the patient resolved, and the report issued: the PDF shows.
+        self.wait("return !!document.querySelector('canvas[aria-label^=\"Página 1\"]')", 60)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
