@@ -26,10 +26,10 @@ const VIEW_DEPENDENCIES: Record<string, { heading?: string; ready?: string; mark
   NewReportView: { heading: "Novo laudo", loads: ["search.js"] },
   PatientsView: {
     heading: "Cadastros de pacientes",
-    loads: ["dialog.js", "dropdown-menu.js", "search.js"],
+    loads: ["dialog.js", "dropdown-menu.js", "field-error.js", "search.js"],
   },
   HistoryView: { ready: "Nenhum laudo emitido ainda.", loads: ["PdfViewer.js", "ScreenActions.js"] },
-  ClinicView: { heading: "Clínicas", loads: ["dropdown-menu.js", "ScreenActions.js", "save.js"] },
+  ClinicView: { marker: "#clinic-profile-form", loads: ["dropdown-menu.js", "field-error.js", "ScreenActions.js", "search.js", "save.js"] },
   SettingsView: { marker: "#physician-profile-form", loads: ["dialog.js", "ScreenActions.js", "save.js"] },
 };
 const VIEWS = Object.keys(VIEW_DEPENDENCIES);

@@ -1,9 +1,9 @@
 // The patients and clinics screens through the shell, against the fake host.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { hostCalls, setReply, type HostScript } from "./fake-host";
+import { holdReplies, hostCalls, releaseReplies, setReply, type HostScript } from "./fake-host";
 import { useHarness } from "./harness";
-import { openShell, SIGNED_IN } from "./signed-in";
+import { openShell, PROFILE, SIGNED_IN } from "./signed-in";
 
 const harness = useHarness();
 
@@ -100,6 +100,74 @@ describe("patients", () => {
     expect(await calls(page, "update_patient")).toEqual([
       { id: ANA.id, input: { fullName: "Ana Souza", birthdateIso: "1990-05-20", cpf: "529.982.247-25" } },
     ]);
+    expect(await harness.problems()).toEqual([]);
+  });
+});
+
+describe("clinics", () => {
+  const MAIN = { ...PROFILE.clinic, name: "Clínica Santana", whatsapp: "(11) 99887-6655" };
+  const SOUTH = { ...PROFILE.clinic, id: "6c1a7b5f-4d3e-4f2a-8b9c-8d7e6f5a4b32", is_active: false, name: "Centro Imagem Sul", has_logo: true };
+  const PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYPj/HwADAgH/kLEGSwAAAABJRU5ErkJggg==";
+  const LOGO = { id: "7d2b8c6a-5e4f-4a3b-9c0d-9e8f7a6b5c43", fileName: "logo.png", outputBytes: 70, width: 1, height: 1, previewDataUrl: PNG };
+  const script = (clinics = [MAIN, SOUTH]): HostScript => ({
+    ...SIGNED_IN,
+    get_me: { ok: true, value: { ...PROFILE, clinic: MAIN, clinics } },
+    list_clinics: { ok: true, value: clinics },
+    get_clinic_logo: { ok: true, value: PNG },
+    update_clinic_by_id: { ok: true, value: { ...MAIN, name: "Clínica Santana II" } },
+    activate_clinic: { ok: true, value: [{ ...MAIN, is_active: false }, { ...SOUTH, is_active: true }] },
+    pick_clinic_logo: { ok: true, value: LOGO },
+    upload_clinic_logo: { ok: true, value: { ...MAIN, has_logo: true } },
+  });
+
+  async function openClinics(host: HostScript): Promise<Page> {
+    const page = await openScreen(host, "Configurações");
+    await page.locator("#settings-navigation").getByRole("link", { name: "Clínicas" }).click();
+    await page.locator("#clinic-profile-form").waitFor();
+    return page;
+  }
+
+  it("locks the list while a save runs, so no other clinic is activated under it", async () => {
+    const page = await openClinics(script());
+    const south = page.getByRole("button", { name: "Centro Imagem Sul WhatsApp não informado" });
+    await south.locator("img").waitFor();
+    if (process.env.SORMAVINE_SCREENSHOTS) await page.screenshot({ path: `${process.env.SORMAVINE_SCREENSHOTS}/clinics-chromium.png` });
+
+    await holdReplies(page, "update_clinic_by_id");
+    await page.locator("#clinic-name").fill("Clínica Santana II");
+    await page.getByRole("button", { name: "Salvar" }).click();
+    await page.getByRole("button", { name: "Salvando…" }).waitFor();
+    expect(await south.isDisabled()).toBe(true);
+    expect(await page.getByRole("button", { name: "Adicionar clínica" }).isDisabled()).toBe(true);
+    await south.click({ force: true });
+    await releaseReplies(page, "update_clinic_by_id");
+    await page.getByRole("button", { name: "Salvar", exact: true }).waitFor();
+    expect(await calls(page, "activate_clinic")).toEqual([]);
+    expect((await calls(page, "update_clinic_by_id")).map((c) => [c.id, (c.input as { name: string }).name])).toEqual([[MAIN.id, "Clínica Santana II"]]);
+
+    await south.click();
+    await expect.poll(() => page.locator("#clinic-name").inputValue()).toBe("Centro Imagem Sul");
+    expect(await calls(page, "activate_clinic")).toEqual([{ id: SOUTH.id }]);
+    expect(await harness.problems()).toEqual([]);
+  });
+
+  it("opens one logo dialog for two clicks, previews the pick, and shows no menu for a single clinic", async () => {
+    const page = await openClinics(script([MAIN]));
+    expect(await page.getByRole("button", { name: /^Ações de/ }).count()).toBe(0);
+    await holdReplies(page, "pick_clinic_logo");
+    const add = page.getByRole("button", { name: "Adicionar logo" });
+    await add.click();
+    await add.click();
+    expect(await calls(page, "pick_clinic_logo")).toHaveLength(1);
+    await releaseReplies(page, "pick_clinic_logo");
+    await page.getByRole("button", { name: "Trocar logo" }).waitFor();
+    expect(await page.getByRole("img", { name: "Logo da clínica" }).getAttribute("src")).toBe(PNG);
+    expect(await calls(page, "upload_clinic_logo")).toEqual([{ id: LOGO.id }]);
+
+    await setReply(page, "pick_clinic_logo", { ok: false, error: { code: "invalid_image", message: "Use uma logomarca JPEG, PNG ou WebP. SVG não é aceito por segurança." } });
+    await page.getByRole("button", { name: "Trocar logo" }).click();
+    await page.getByRole("alert").getByText("Use uma logomarca JPEG, PNG ou WebP. SVG não é aceito por segurança.").waitFor();
+    expect(await page.getByRole("img", { name: "Logo da clínica" }).getAttribute("src")).toBe(PNG);
     expect(await harness.problems()).toEqual([]);
   });
 });
