@@ -80,6 +80,7 @@ describe("patients", () => {
     await cpf.fill("");
     expect(await dialog.getByRole("alert").count()).toBe(0);
     expect(await save.isEnabled()).toBe(true);
+    if (process.env.SORMAVINE_SCREENSHOTS) await page.screenshot({ path: `${process.env.SORMAVINE_SCREENSHOTS}/patient-dialog-chromium.png` });
     await save.click();
 
     await dialog.waitFor({ state: "detached" });
@@ -89,6 +90,7 @@ describe("patients", () => {
       "Ações de Ana Souza, nascimento 20/05/1990",
     ]);
 
+    if (process.env.SORMAVINE_SCREENSHOTS) await page.screenshot({ path: `${process.env.SORMAVINE_SCREENSHOTS}/patients-chromium.png` });
     await row.click();
     await page.getByRole("menuitem", { name: "Editar dados" }).click();
     const edit = page.getByRole("dialog", { name: "Editar paciente" });
