@@ -21,7 +21,7 @@ function assetName(path: string): string {
 const VIEW_DEPENDENCIES: Record<string, { heading?: string; ready?: string; marker?: string; loads: string[] }> = {
   ReviewView: {
     heading: "Clínica",
-    loads: ["dialog.js", "PdfViewer.js", "ScreenActions.js", "ReviewView.css"],
+    loads: ["dialog.js", "field-error.js", "PdfViewer.js", "ScreenActions.js", "ReviewView.css"],
   },
   NewReportView: { heading: "Novo laudo", loads: ["search.js"] },
   PatientsView: {
