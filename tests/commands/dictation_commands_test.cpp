@@ -11,6 +11,7 @@
 #include "api/dictation/dictation_messages.h"
 #include "commands/command_harness.h"
 #include "commands/dictation_commands.h"
+#include "fake_service/demo_dictation.h"
 #include "fake_service/fake_websocket.h"
 
 namespace sormavine::test {
@@ -615,6 +616,42 @@ TEST_F(Dictation, TheTokenStaysOffPlainRemoteHostsAndHeaders) {
     EXPECT_EQ(target->host_header, "api.example.com:8443");
     EXPECT_EQ(target->target, "/base/v1/me/dictation");
     EXPECT_EQ(target->authorization, "Bearer t");
+}
+
+TEST_F(Dictation, TheDemoServiceConversesWithTheRealClient) {
+    install_demo_dictation(service, [](const RecordedRequest& request) { return request.bearer() == "old"; });
+    auto call = start(Json{{"type", "builder"}, {"body", "Útero normal."}});
+    // ready, the transcribing status and two transcripts: a second of audio.
+    ASSERT_TRUE(channel->wait_for(4));
+    signal_dictation(state->dictation, false);
+    EXPECT_EQ(reply_text(call.get()), "null");
+    EXPECT_TRUE(channel->ended);
+
+    std::vector<Json> events;
+    for (const auto& text : channel->seen()) events.push_back(*parse_json(text).value);
+    ASSERT_GE(events.size(), 7u);
+    EXPECT_EQ(events[0], (Json{{"type", "ready"}}));
+    EXPECT_EQ(events[1], (Json{{"phase", "transcribing"}, {"type", "status"}}));
+    // Each transcript settles one word more, in order.
+    std::string confirmed;
+    std::size_t i = 2;
+    for (; events[i]["type"] == "transcript"; ++i) {
+        confirmed += (confirmed.empty() ? "" : " ") + std::string(kDemoDictationWords[i - 2]);
+        EXPECT_EQ(events[i]["confirmed"], confirmed);
+    }
+    EXPECT_GE(i, 4u);
+    ASSERT_EQ(events.size(), i + 3);
+    EXPECT_EQ(events[i], (Json{{"phase", "formatting"}, {"type", "status"}}));
+    EXPECT_EQ(events[i + 1]["type"], "document");
+    EXPECT_EQ(events[i + 1]["body"], "Útero normal.\n" + confirmed);
+    EXPECT_EQ(events[i + 1]["captured_speech"], confirmed);
+    EXPECT_EQ(events[i + 2], (Json{{"type", "done"}}));
+
+    // A token the demo does not know is turned away.
+    state->api->set_access_token("stranger");
+    channel = std::make_shared<RecordingChannel>();
+    EXPECT_EQ(reply_text(start().get()), kFailed);
+    EXPECT_TRUE(channel->seen().empty());
 }
 
 }  // namespace

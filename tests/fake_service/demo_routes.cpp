@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_service/demo_dictation.h"
 #include "fake_service/exam_routes.h"
 #include "fake_service/record_routes.h"
 #include "fake_service/training_routes.h"
@@ -176,6 +177,7 @@ void install_demo_routes(FakeService& service, DemoOptions options) {
     install_training_routes(service, signed_in);
     install_worksheet_routes(service, signed_in);
     install_template_routes(service, signed_in);
+    install_demo_dictation(service, signed_in);
     // One issued report whose PDF can be reopened.
     service.route("GET", std::string("reports/") + kDemoReportId + "/pdf", [state](const RecordedRequest& request) {
         if (!state->is_signed_in(request)) return unauthorized();

@@ -3,7 +3,7 @@
 // sign-in by WhatsApp (or SMS) code, CRM sign-in, token refresh with
 // rotation, the profile, sign-out, the report schema and a history of one
 // issued report whose PDF can be reopened, exam readings and report
-// templates (exam_routes.h). Tokens are random
+// templates (exam_routes.h), a scripted dictation (demo_dictation.h). Tokens are random
 // and kept in memory; an access token stops working once it is refreshed.
 #include <optional>
 #include <string>
