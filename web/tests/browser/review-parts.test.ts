@@ -143,6 +143,7 @@ describe("the patient's identity", () => {
     const dialog = page.getByRole("dialog", { name: "Reler medidas do exame" });
     await dialog.getByText("Todos os anexos foram relidos; confira os valores atualizados.").waitFor();
     await dialog.getByText("1 de 5 anexos · 147 KB de 12 MB").waitFor();
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/review-scan-dialog.png` });
     await dialog.getByRole("button", { name: "Concluir" }).click();
 
     await page.getByText("A planilha parece trazer o nome “Joana D'Arc Lima”, diferente da paciente selecionada.").waitFor();
@@ -185,6 +186,7 @@ describe("the scan button", () => {
     await page.getByRole("button", { name: "Adicionar imagens/arquivos" }).click();
     const dialog = page.getByRole("dialog", { name: "Reler medidas do exame" });
     await dialog.getByText("Escaneando…").waitFor();
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/review-scan-reading.png` });
     expect(await dialog.getByRole("button").count()).toBe(0);
     await page.keyboard.press("Escape");
     await page.mouse.click(10, 10);
