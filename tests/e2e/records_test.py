@@ -93,6 +93,22 @@ class RecordsEndToEnd(unittest.TestCase):
                          {"err": {"code": "unauthorized", "message": "Entre novamente para continuar."}})
         self.assertEqual(self.ok("'bootstrap_session'"), {"status": "loggedOut"})
 
+    def test_report_templates_are_saved_updated_listed_and_deleted(self):
+        saved = self.ok("'save_report_template', {input: {name: 'Abdome normal', report_kind: 'abdome_total', "
+                        "body: 'FÍGADO\\nSem alterações.'}}")
+        self.assertEqual((saved["name"], saved["revision"], saved["body"]), ("Abdome normal", 1, "FÍGADO\nSem alterações."))
+        update = "'save_report_template', {input: {id: '%s', revision: %d, name: 'Abdome total normal', " \
+                 "report_kind: 'abdome_total', body: 'FÍGADO'}}"
+        self.assertEqual(self.invoke(update % (saved["id"], 0))["err"]["code"], "template_conflict")
+        updated = self.ok(update % (saved["id"], 1))
+        self.assertEqual((updated["id"], updated["revision"]), (saved["id"], 2))
+        self.assertEqual(self.ok("'list_report_templates', {examples: false}")["templates"], [updated])
+        self.assertEqual(len(self.ok("'list_report_templates', {examples: true}")["templates"]), 1)
+        self.assertEqual(self.ok("'delete_report_template', {id: '%s'}" % saved["id"]), {})
+        self.assertEqual(self.invoke("'delete_report_template', {id: '%s'}" % saved["id"]),
+                         {"err": {"code": "template_not_found", "message": "Modelo não encontrado.", "status": 404}})
+        self.assertEqual(self.ok("'list_report_templates', {examples: false}")["templates"], [])
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
