@@ -134,11 +134,17 @@ describe("the patient's identity", () => {
     expect(resolve[0].args.input).toMatchObject({ fullName: "Ana Beatriz Souza Lima", birthdateIso: "1990-01-02", cpf: "52998224725", reportKind: "abdome_superior" });
   });
 
+  it.each([
+    ["with a CPF and an age", PATIENT, /^Ana Beatriz Souza\n+02\/01\/1990 · \d+ anos e \d+ (mês|meses) · CPF 529\.982\.247-25$/],
+    ["born after the exam, without a CPF", { ...PATIENT, full_name: "  Maria  Clara ", cpf: null, birthdate: "2099-05-01" }, /^Maria Clara\n+01\/05\/2099 · idade não disponível$/],
+  ])("a chosen patient is summed up: %s", async (_, patient, text) => {
+    const page = await openReview(script(), { mode: "structured", patient: JSON.stringify(patient) });
+    expect(await page.getByRole("region", { name: "Paciente selecionada" }).innerText()).toMatch(text);
+    expect(await page.getByRole("textbox", { name: "Nome" }).count()).toBe(0);
+  });
+
   it("a reading that names someone else warns with the name in typographic quotes; incompatible data is listed", async () => {
     const page = await openReview(script(), { mode: "structured", patient: JSON.stringify(PATIENT) });
-    const summary = page.getByRole("region", { name: "Paciente selecionada" });
-    expect(await summary.innerText()).toMatch(/^Ana Beatriz Souza\n+02\/01\/1990 · \d+ anos e \d+ (mês|meses) · CPF 529\.982\.247-25$/);
-
     await page.getByRole("button", { name: "Adicionar imagens/arquivos" }).click();
     const dialog = page.getByRole("dialog", { name: "Reler medidas do exame" });
     await dialog.getByText("Todos os anexos foram relidos; confira os valores atualizados.").waitFor();
