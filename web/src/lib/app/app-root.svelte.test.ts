@@ -390,4 +390,39 @@ describe("balance and reference preferences", () => {
     host({ update_reference_preferences: fail("server_error", "Falhou.") });
     await expect(root.referenceChanged("a", "2")).rejects.toMatchObject({ code: "server_error" });
   });
+
+  it("two quick choices are saved one after the other, the second carrying the first", async () => {
+    host({ get_me: ok({ ...profileFixture(), reference_preferences: {} }) });
+    await signedIn();
+    const first = deferred<Reply>();
+    host({
+      update_reference_preferences: (call) => {
+        const preferences = (call.args as { input: { preferences: Record<string, string> } }).input.preferences;
+        return calls("update_reference_preferences").length === 1 ? first.promise : ok({ preferences });
+      },
+    });
+    const crl = root.referenceChanged("crl", "robinson1975");
+    const biometry = root.referenceChanged("biometry", "who2017");
+    await settle();
+    expect(calls("update_reference_preferences")).toHaveLength(1);
+    first.resolve(ok({ preferences: { crl: "robinson1975" } }));
+    await Promise.all([crl, biometry]);
+    expect(calls("update_reference_preferences")[1].args).toEqual({ input: { preferences: { crl: "robinson1975", biometry: "who2017" } } });
+    expect(root.profile?.reference_preferences).toEqual({ crl: "robinson1975", biometry: "who2017" });
+  });
+
+  it("a failed save does not stop the next one", async () => {
+    await signedIn();
+    host({
+      update_reference_preferences: (call) =>
+        calls("update_reference_preferences").length === 1
+          ? fail("network_error")
+          : ok({ preferences: (call.args as { input: { preferences: Record<string, string> } }).input.preferences }),
+    });
+    const failed = root.referenceChanged("crl", "robinson1975");
+    const next = root.referenceChanged("biometry", "who2017");
+    await expect(failed).rejects.toMatchObject({ code: "network_error" });
+    await next;
+    expect(root.profile?.reference_preferences).toMatchObject({ biometry: "who2017" });
+  });
 });

@@ -354,11 +354,22 @@ export class AppRootState {
     }
   };
 
-  /** A failure is passed back to the review screen, which shows it. */
-  referenceChanged = async (key: string, value: string): Promise<void> => {
-    const profile = this.profile;
-    if (!profile) return;
-    const stored = await this.#services.updateReferencePreferences({ ...profile.reference_preferences, [key]: value });
-    if (this.profile) this.profile = { ...this.profile, reference_preferences: stored };
+  #referenceSaves: Promise<unknown> = Promise.resolve();
+
+  /**
+   * Each save sends the whole preference map, so saves run one after another,
+   * each built from the map the previous one stored: two quick choices would
+   * otherwise each send a map without the other's key. A failure is passed back
+   * to the review screen, which shows it; the saves after it still run.
+   */
+  referenceChanged = (key: string, value: string): Promise<void> => {
+    const save = this.#referenceSaves.then(async () => {
+      const profile = this.profile;
+      if (!profile) return;
+      const stored = await this.#services.updateReferencePreferences({ ...profile.reference_preferences, [key]: value });
+      if (this.profile) this.profile = { ...this.profile, reference_preferences: stored };
+    });
+    this.#referenceSaves = save.catch(() => undefined);
+    return save;
   };
 }

@@ -119,7 +119,12 @@ it.each([
 
 type Run = { screen: ReviewScreen; generated: GenerateReportInput[]; balances: (number | null)[]; focused: string[] };
 
-function open(seed: ReportDraft, generate: (input: GenerateReportInput) => Promise<ReportPdfHandle>, validation: () => ValidationResult = () => ({ ready: true, issues: [] })): Run {
+function open(
+  seed: ReportDraft,
+  generate: (input: GenerateReportInput) => Promise<ReportPdfHandle>,
+  validation: () => ValidationResult = () => ({ ready: true, issues: [] }),
+  reportSchema = schema,
+): Run {
   const generated: GenerateReportInput[] = [];
   const balances: (number | null)[] = [];
   const focused: string[] = [];
@@ -131,7 +136,7 @@ function open(seed: ReportDraft, generate: (input: GenerateReportInput) => Promi
   };
   const screen = new ReviewScreen({
     seed,
-    schema,
+    schema: reportSchema,
     services,
     generate: (input) => {
       generated.push(input);
@@ -141,7 +146,7 @@ function open(seed: ReportDraft, generate: (input: GenerateReportInput) => Promi
     onbalance: (cents) => balances.push(cents),
     onreference: async () => {},
     onattachments: () => {},
-    ui: { tick: async () => {}, frame: async () => {}, focus: (id) => (focused.push(id), true) },
+    ui: { tick: async () => {}, frame: async () => {}, focus: (id) => (focused.push(id), true), scroll: (id) => focused.push(`scroll:${id}`) },
   });
   return { screen, generated, balances, focused };
 }
@@ -276,5 +281,74 @@ describe("the check and the emission", () => {
     await ambiguous.screen.startReviewCheck();
     expect(ambiguous.screen.snapshot?.localInputErrors.patient_cpf_extracted).toBe("Informe o CPF.");
     expect(ambiguous.focused.at(-1)).toBe("patient-cpf-extracted");
+  });
+});
+
+describe("pickers and technique on the structured form", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  const withTemplates = () => {
+    const s = testSchema();
+    const template = (id: string, text: string) => ({
+      id,
+      label: id,
+      category: "Gestação",
+      report_kinds: ["abdome"],
+      search_terms: [],
+      description_template: text,
+      required_tokens: [],
+      status_field: null,
+      deprecated: false,
+    });
+    s.pathology_catalog.templates = [template("a", "  Cisto simples.  ")];
+    return s;
+  };
+
+  it("an added field is revealed, removable and focused; removing it drops its value and local error", async () => {
+    const run = await started(open(structuredDraft(), async () => HANDLE));
+    run.screen.addInformationOpen = true;
+    await run.screen.addField("baco");
+    await run.screen.addField("baco");
+    expect([run.screen.addInformationOpen, run.screen.revealedKeys, run.screen.removableKeys, run.focused.at(-1)]).toEqual([false, ["baco"], ["baco"], "baco"]);
+    run.screen.editClinical("baco", "normal");
+    run.screen.setLocalInputError("baco", "x");
+    run.screen.removeField("baco");
+    const s = run.screen.controller.current();
+    expect([run.screen.revealedKeys, run.screen.removableKeys, s.extracted.baco, s.localInputErrors.baco]).toEqual([[], [], undefined, undefined]);
+  });
+
+  it("a template joins the conclusion on a new line and clears the search; not while dictating", async () => {
+    const run = await started(open(structuredDraft(), async () => HANDLE, undefined, withTemplates()));
+    const screen = run.screen;
+    await screen.openPathologies();
+    expect(screen.pathologyOpen).toBe(true);
+    screen.pathologySearch = "cisto";
+    screen.setDictating(true);
+    await screen.chooseTemplate(screen.pathologyTemplates[0]);
+    expect(screen.pathologyOpen).toBe(true);
+    screen.setDictating(false);
+    await screen.chooseTemplate(screen.pathologyTemplates[0]);
+    await screen.chooseTemplate(screen.pathologyTemplates[0]);
+    expect([screen.controller.current().conclusionOverride, screen.pathologyOpen, screen.pathologySearch]).toEqual(["Cisto simples.\nCisto simples.", false, ""]);
+    expect(run.focused).toEqual(["scroll:technical-conclusion", "scroll:technical-conclusion"]);
+  });
+
+  it("without templates, Patologias only scrolls to the conclusion", async () => {
+    const run = await started(open(structuredDraft(), async () => HANDLE));
+    await run.screen.openPathologies();
+    expect([run.screen.pathologyOpen, run.focused]).toEqual([false, ["scroll:technical-conclusion"]]);
+  });
+
+  it("toggling a route adds it once and unchecking the last removes the key", async () => {
+    const run = await started(open(structuredDraft(), async () => HANDLE));
+    const technique = () => run.screen.controller.current().context.technical as Record<string, unknown>;
+    expect(technique().route).toEqual(["abdominal"]);
+    run.screen.toggleTechnical("route", "transvaginal", true);
+    run.screen.toggleTechnical("route", "transvaginal", true);
+    expect(technique().route).toEqual(["abdominal", "transvaginal"]);
+    run.screen.toggleTechnical("route", "abdominal", false);
+    run.screen.toggleTechnical("route", "transvaginal", false);
+    expect(Object.hasOwn(technique(), "route")).toBe(false);
   });
 });

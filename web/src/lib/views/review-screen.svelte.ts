@@ -5,10 +5,14 @@
 import { commandErrorMessage, isCommandError } from "../commands/errors";
 import { ReviewController, type ReviewServices, type ReviewSnapshot } from "../review/controller";
 import { buildGenerateReportInput, isPlaceholderPatient, type GenerateReportInput, type RectificationKind, type ReportDraft } from "../review/draft";
+import { shownFormFieldKeys, visibilityKeys } from "../review/form";
 import { isCalculationCurrent } from "../review/lifecycle";
-import { deepCopy, isJsonObject, trimmedText, type JsonObject } from "../review/values";
+import { conclusionWithTemplate } from "../review/pickers";
+import { pathologyTemplatesForKind } from "../review/search";
+import { toggledList } from "../review/technique";
+import { applyDerivedValues, deepCopy, isJsonObject, trimmedText, type JsonObject } from "../review/values";
 import type { ReportPdfHandle } from "../shapes/issued-reports";
-import type { SchemaContract } from "../shapes/report-schema";
+import type { Field, Group, PathologyTemplate, SchemaContract } from "../shapes/report-schema";
 import type { Issue } from "../shapes/validation";
 import type { StagedFileView } from "../shapes/exam-files";
 import { birthDateError, cpfError } from "./review-parts";
@@ -21,6 +25,8 @@ export type ReviewScreenUi = {
   frame(): Promise<void>;
   /** Scrolls the element with this id to the centre and focuses it; false when there is none. */
   focus(id: string): boolean;
+  /** Scrolls the element with this id smoothly to the centre, without focusing it. */
+  scroll?(id: string): void;
 };
 
 export type ReviewScreenOptions = {
@@ -50,6 +56,9 @@ export class ReviewScreen {
   revealedKeys = $state<string[]>([]);
   removableKeys = $state<string[]>([]);
   referencesOpen = $state(false);
+  addInformationOpen = $state(false);
+  pathologyOpen = $state(false);
+  pathologySearch = $state("");
   pendingReferenceKey = $state<string | null>(null);
   screenNotice = $state<string | null>(null);
   persistentNotice = $state<string | null>(null);
@@ -101,6 +110,39 @@ export class ReviewScreen {
     return new Set(this.report.group_ids.flatMap((id) => groups.get(id)?.field_keys ?? []));
   }
 
+  get fieldIndex(): Map<string, Field> {
+    return new Map(this.schema.fields.map((field) => [field.key, field]));
+  }
+
+  /** The report's groups, in its order. */
+  get groups(): Group[] {
+    const byId = new Map(this.schema.groups.map((group) => [group.id, group]));
+    return this.report.group_ids.map((id) => byId.get(id)).filter((group): group is Group => group !== undefined);
+  }
+
+  /** Field keys the review's issues name, so that their fields show. */
+  get visibilityKeys(): string[] {
+    const s = this.snapshot;
+    if (s === null) return [];
+    return visibilityKeys(s.requirementIssues, s.issues, this.fieldIndex);
+  }
+
+  /** The form fields shown now, by the same rule the form draws them with. */
+  get shownFieldKeys(): Set<string> {
+    const s = this.snapshot;
+    if (s === null) return new Set();
+    return shownFormFieldKeys(this.groups, this.fieldIndex, {
+      values: applyDerivedValues(s.extracted, s.derivedValues),
+      primaryKeys: this.report.primary_field_keys,
+      revealedKeys: this.revealedKeys,
+      visibilityKeys: this.visibilityKeys,
+    });
+  }
+
+  get pathologyTemplates(): PathologyTemplate[] {
+    return pathologyTemplatesForKind(this.schema, this.seed.reportKind);
+  }
+
   get calculationsCurrent(): boolean {
     return this.snapshot !== null && isCalculationCurrent(this.snapshot.lifecycle);
   }
@@ -144,6 +186,47 @@ export class ReviewScreen {
     this.#options.ui.focus(key);
   }
 
+  /** Leaving the screen closes every dialog. */
+  closeDialogs(): void {
+    this.referencesOpen = false;
+    this.addInformationOpen = false;
+    this.pathologyOpen = false;
+  }
+
+  async addField(key: string): Promise<void> {
+    this.addInformationOpen = false;
+    if (!this.removableKeys.includes(key)) this.removableKeys = [...this.removableKeys, key];
+    await this.revealField(key);
+  }
+
+  removeField(key: string): void {
+    this.removableKeys = this.removableKeys.filter((k) => k !== key);
+    this.revealedKeys = this.revealedKeys.filter((k) => k !== key);
+    this.setLocalInputError(key, null);
+    this.editClinical(key, undefined);
+  }
+
+  /** "Patologias": the picker when the kind has templates, else only the way to the conclusion. */
+  async openPathologies(): Promise<void> {
+    if (this.dictating) return;
+    if (this.pathologyTemplates.length > 0) {
+      this.pathologyOpen = true;
+      return;
+    }
+    await this.#options.ui.tick();
+    this.#options.ui.scroll?.("technical-conclusion");
+  }
+
+  async chooseTemplate(template: Pick<PathologyTemplate, "description_template">): Promise<void> {
+    const s = this.snapshot;
+    if (s === null || this.dictating) return;
+    this.editConclusion(conclusionWithTemplate(s.conclusionOverride, template));
+    this.pathologyOpen = false;
+    this.pathologySearch = "";
+    await this.#options.ui.tick();
+    this.#options.ui.scroll?.("technical-conclusion");
+  }
+
   async focusFirstReviewIssue(issues: readonly Issue[]): Promise<void> {
     const target = firstIssueFocus(issues, this.formFieldKeys);
     if (target === null) return;
@@ -179,6 +262,12 @@ export class ReviewScreen {
     if (empty) delete technique[key];
     else technique[key] = value as JsonObject[string];
     this.editTechnical(technique);
+  }
+
+  /** Checks or unchecks one option of a technique list. */
+  toggleTechnical(key: string, value: string, checked: boolean): void {
+    const technique = isJsonObject(this.snapshot?.context.technical) ? this.snapshot.context.technical : {};
+    this.patchTechnical(key, toggledList(technique[key], value, checked));
   }
 
   async editReference(key: string, value: string): Promise<void> {

@@ -10,3 +10,4 @@ export { default as DropdownMenuContent } from "./dropdown-menu-content.svelte";
 export { default as DropdownMenuLabel } from "./dropdown-menu-label.svelte";
 export { default as DropdownMenuSeparator } from "./dropdown-menu-separator.svelte";
 export { default as DropdownMenuRadioItem } from "./dropdown-menu-radio-item.svelte";
+export { default as DropdownMenuCheckboxItem } from "./dropdown-menu-checkbox-item.svelte";
