@@ -36,12 +36,14 @@ export default defineConfig(({ mode }) => ({
       preserveEntrySignatures: "exports-only",
       output: {
         // A chunk holding a kit component's folder is named after the folder
-        // rather than after its index module.
+        // rather than after its index module; a chunk of icons alone is marked
+        // as such, so that an icon never shares a name with a module of ours.
         chunkFileNames(chunk) {
           const folder = chunk.moduleIds
             .map((id) => /\/components\/ui\/([^/]+)\/index\.ts$/.exec(id)?.[1])
             .find((name) => name !== undefined);
-          return `assets/${folder ?? "[name]"}-[hash].js`;
+          const iconsOnly = chunk.moduleIds.length > 0 && chunk.moduleIds.every((id) => id.includes("/@lucide/"));
+          return `assets/${folder ?? (iconsOnly ? "icon-[name]" : "[name]")}-[hash].js`;
         },
       },
     },
