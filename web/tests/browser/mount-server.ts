@@ -22,7 +22,10 @@ export async function startMountServer(): Promise<MountServer> {
     // Every dependency is prepared before the first page asks for it: one found
     // later (the PDF renderer, imported on demand) would invalidate modules the
     // page has already loaded.
-    optimizeDeps: { entries: ["tests/browser/mount/*.html"], include: ["pdfjs-dist"] },
+    // A cache left by an earlier run is not trusted: Vite would skip the scan,
+    // find the dependencies added since while pages load, and refuse those
+    // pages' requests while it bundles them again.
+    optimizeDeps: { entries: ["tests/browser/mount/*.html"], include: ["pdfjs-dist"], force: true },
   });
   await server.listen();
   const address = server.httpServer!.address() as { port: number };

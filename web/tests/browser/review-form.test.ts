@@ -5,12 +5,14 @@
 // the schema renders its form without an error.
 import { readFileSync } from "node:fs";
 import type { Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { hostCalls, setReply, type HostScript } from "./fake-host";
 import { useHarness } from "./harness";
 import { profileFixture } from "../../src/lib/testing/fixtures";
 
 const harness = useHarness("sources");
+// The first page of the file compiles the whole review screen from its sources.
+vi.setConfig({ testTimeout: 60_000 });
 const SCHEMA = JSON.parse(readFileSync(new URL("../../public/report-schema.json", import.meta.url), "utf8"));
 const SHOTS = process.env.SORMAVINE_SCREENSHOTS;
 const READY = { context: {}, fmf: null, calculation_status: { code: "ready" } };
