@@ -21,15 +21,15 @@ function assetName(path: string): string {
 const VIEW_DEPENDENCIES: Record<string, { heading?: string; ready?: string; marker?: string; loads: string[] }> = {
   ReviewView: {
     heading: "Clínica",
-    loads: ["dialog.js", "dropdown-menu.js", "field-error.js", "PdfViewer.js", "ScreenActions.js", "ReviewView.css", "search.js", "icon-search.js"],
+    loads: ["dialog.js", "dropdown-menu.js", "PdfViewer.js", "ScreenActions.js", "ReviewView.css", "search.js", "icon-search.js"],
   },
   NewReportView: { heading: "Novo laudo", loads: ["search.js", "icon-search.js"] },
   PatientsView: {
     heading: "Cadastros de pacientes",
-    loads: ["dialog.js", "dropdown-menu.js", "field-error.js", "icon-search.js"],
+    loads: ["dialog.js", "dropdown-menu.js", "icon-search.js"],
   },
   HistoryView: { ready: "Nenhum laudo emitido ainda.", loads: ["PdfViewer.js", "ScreenActions.js"] },
-  ClinicView: { marker: "#clinic-profile-form", loads: ["dropdown-menu.js", "field-error.js", "ScreenActions.js", "icon-search.js", "icon-save.js"] },
+  ClinicView: { marker: "#clinic-profile-form", loads: ["dropdown-menu.js", "ScreenActions.js", "icon-search.js", "icon-save.js"] },
   SettingsView: { marker: "#physician-profile-form", loads: ["dialog.js", "ScreenActions.js", "icon-save.js"] },
 };
 const VIEWS = Object.keys(VIEW_DEPENDENCIES);
