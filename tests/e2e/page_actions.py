@@ -69,7 +69,7 @@ def sign_in_to_shell(session):
     challenge = call("'request_whatsapp_code', {input: {phoneE164: '+5511987654321', purpose: 'phone_access'}}")
     call("'verify_whatsapp_code', {input: {challengeId: '%s', code: '123456'}}" % challenge["ok"]["challenge_id"])
     # The page learns of the stored session as it would at the next start.
-    session.execute("location.reload();")
+    session.cmd("POST", "/refresh", {})
     if not wait_for_text(session, "Autorizar envio à IA e continuar"):
         raise AssertionError("consent was not asked:\n" + session.execute("return document.body.innerText"))
     click(session, find_by_text(session, "button", "Autorizar envio à IA e continuar"))

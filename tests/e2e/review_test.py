@@ -1,18 +1,22 @@
 """The review screen in the real window against the standalone fake service:
-the paper editor's restyling and caret under WebKit's own editing."""
-import base64
+the paper editor's restyling and caret under WebKit's own editing, and the
+physician's main path — a kind picked, the report written, checked and
+issued, its PDF seen and saved, then rectified from the history."""
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from service import FakeServiceProcess  # noqa: E402
+from page_actions import (click, click_button, find, open_menu_entry, save_screenshot, served_bytes,  # noqa: E402
+                          sign_in_to_shell, type_into, wait_for_css, wait_for_text, watch_pdf_fetches)
+from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
 SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
-CALL = "return await host.invoke(%s);"
 ENTER = "\ue007"
 BACKSPACE = "\ue003"
 
@@ -26,94 +30,121 @@ const before = document.createRange();
 before.setStart(el.children[line], 0);
 before.setEnd(range.startContainer, range.startOffset);
 return [line, before.toString().length];"""
-CLINIC = {"id": "8c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f", "label": "Consultório", "is_active": True,
-          "name": "Clínica Imagem Paulista", "address": "Av. Paulista, 1000", "phone": "(11) 3000-1000",
-          "whatsapp": None, "email": None, "website": None, "cnpj": None, "has_logo": False,
-          "report_retention_years": 20}
-PROFILE = {"user": {"id": "6f1c2b8e-4d3a-4e5f-9a7b-1c2d3e4f5a6b", "full_name": "Helena Prado", "crm": "123456",
-                    "crm_uf": "SP", "rqe": None, "specialty": "Radiologia", "role": "physician"},
-           "clinic": CLINIC, "clinics": [CLINIC],
-           "account": {"plan_code": "pro", "plan_name": "Profissional", "monthly_cents": 0, "balance_cents": 19500,
-                       "next_report_cents": 500, "reports_this_month": 1, "spent_this_month_cents": 500,
-                       "reports_affordable": 39, "tiers": [{"min_qty": 1, "unit_price_cents": 500}]},
-           "needs_onboarding": False, "signature_configured": True, "equipment": [], "reference_preferences": {}}
-# The program does not answer the profile yet; the page's bridge answers it
-# itself, and every other command goes to the program and the fake service.
-STAND_IN = """const answers = arguments[0];
-const handler = window.webkit.messageHandlers.sormavine;
-const original = handler.postMessage.bind(handler);
-handler.postMessage = (text) => {
-  const cmd = JSON.parse(text).cmd;
-  if (cmd in answers) return Promise.resolve(JSON.stringify({ok: true, value: answers[cmd]}));
-  return original(text);
-};"""
-CLICK = """const wanted = arguments[0];
-const button = Array.from(document.querySelectorAll('button')).find(b => b.textContent.trim() === wanted && !b.disabled);
-if (button) button.click();
-return !!button;"""
+SAVED = "Cópia salva. Agora você pode anexá-la no aplicativo de sua preferência."
+PAGE_DRAWN = """const c = document.querySelector('canvas[aria-label="Página 1 do PDF"]');
+if (!c || c.width === 0) return false;
+const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+for (let i = 0; i < d.length; i += 4) if (d[i] < 100) return true;
+return false;"""
+ROWS = """return [...document.querySelectorAll('[aria-label="Laudos emitidos"] > div')].map(row =>
+  [...row.querySelectorAll('button span.truncate')].map(e => e.textContent.trim()));"""
+
+WRITTEN = ["FÍGADO", "Fígado: dimensões normais.", "", "CONCLUSÃO:", "Exame normal."]
+ROW_COUNT = """return document.querySelectorAll('[aria-label="Laudos emitidos"] > div').length === %d;"""
 
 
 class ReviewEndToEnd(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.service = FakeServiceProcess()
+    def setUp(self):
         subprocess.run(["secret-tool", "clear", *SECRET], check=False)
-        cls.s = Session(APP)
-        assert cls.s.wait_for("return document.readyState === 'complete'")
-        call = lambda args: cls.s.execute_async(host_call(CALL % args))
-        challenge = call("'request_whatsapp_code', {input: {phoneE164: '+5511987654321', purpose: 'phone_access'}}")["ok"]
-        call("'verify_whatsapp_code', {input: {challengeId: '%s', code: '123456'}}" % challenge["challenge_id"])
-        cls.s.execute(STAND_IN, {"get_me": PROFILE})
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
+        self.target = os.path.join(folder, "laudo emitido.pdf")
+        self.service = FakeServiceProcess()
+        self.addCleanup(self.service.stop)
+        self.portal = FakePortalProcess(self.target)
+        self.addCleanup(self.portal.proc.kill)
+        self.s = Session(APP)
+        self.addCleanup(self.s.close)
+        self.assertTrue(self.s.wait_for("return document.readyState === 'complete'"))
 
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            cls.s.execute_async(host_call(CALL % "'logout'"))
-        finally:
-            cls.s.close()
-            cls.service.stop()
+    def wait(self, script, what):
+        self.assertTrue(self.s.wait_for(script), what + ":\n" + self.s.execute("return document.body.innerText"))
 
-    def click(self, label):
-        self.assertTrue(self.s.wait_for(lambda_script(CLICK, label)), self.s.execute("return document.body.innerText"))
-
-    def type_into(self, css, text):
-        element = self.s.cmd("POST", "/element", {"using": "css selector", "value": css})
-        element_id = next(iter(element.values()))
-        self.s.cmd("POST", f"/element/{element_id}/value", {"text": text})
-
-    def open_editor(self):
-        # The review alone, with a blank report of the catalog's first kind (the
-        # picker needs the learned style guide, which the program cannot fetch yet).
-        self.s.execute("location.hash = '#/view/ReviewView';")
-        self.click("Clínica Imagem Paulista")
-        self.assertTrue(self.s.wait_for("return !!document.querySelector('[aria-label=\"Laudo\"]')"))
-
-    def screenshot(self, name):
-        folder = os.environ.get("SORMAVINE_SCREENSHOTS")
-        if folder:
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(base64.b64decode(self.s.cmd("GET", "/screenshot")))
+    def open_editor(self, kind="Abdome total"):
+        """Signs in, picks a kind on "Novo laudo" and its clinic, and leaves the caret in the empty editor."""
+        s = self.s
+        sign_in_to_shell(s)
+        watch_pdf_fetches(s)
+        open_menu_entry(s, "Novo laudo")
+        self.assertTrue(wait_for_css(s, f"button[aria-label='{kind}']"))
+        click(s, find(s, f"button[aria-label='{kind}']"))
+        click_button(s, "Clínica Imagem Paulista")
+        self.assertTrue(wait_for_css(s, '[aria-label="Laudo"]'))
+        click(s, find(s, '[aria-label="Laudo"]'))
 
     def test_editor_restyles_in_place_and_keeps_the_caret(self):
+        s = self.s
         self.open_editor()
-        self.type_into('[aria-label="Laudo"]', "FÍGADO" + ENTER + "Baço homogêneo")
-        self.assertEqual(self.s.execute(LINES), [["heading", "FÍGADO", None], ["paragraph", "Baço homogêneo", None]])
+        editor = find(s, '[aria-label="Laudo"]')
+        type_into(s, editor, "FÍGADO" + ENTER + "Baço homogêneo")
+        self.assertEqual(s.execute(LINES), [["heading", "FÍGADO", None], ["paragraph", "Baço homogêneo", None]])
         # The caret after "Baço", then a colon typed there: the line becomes a measurement in place.
-        self.s.execute("""const line = document.querySelector('[aria-label="Laudo"]').children[1];
+        s.execute("""const line = document.querySelector('[aria-label="Laudo"]').children[1];
             document.getSelection().collapse(line.firstChild, 4);""")
-        self.type_into('[aria-label="Laudo"]', ":")
-        self.assertEqual(self.s.execute(LINES)[1], ["measurement", "Baço: homogêneo", "Baço:"])
-        self.assertEqual(self.s.execute(CARET), [1, 5])
-        self.type_into('[aria-label="Laudo"]', BACKSPACE)
-        self.assertEqual(self.s.execute(LINES)[1], ["paragraph", "Baço homogêneo", None])
-        self.assertEqual(self.s.execute(CARET), [1, 4])
-        self.screenshot("review-editor-webkit.png")
+        type_into(s, editor, ":")
+        self.assertEqual(s.execute(LINES)[1], ["measurement", "Baço: homogêneo", "Baço:"])
+        self.assertEqual(s.execute(CARET), [1, 5])
+        type_into(s, editor, BACKSPACE)
+        self.assertEqual(s.execute(LINES)[1], ["paragraph", "Baço homogêneo", None])
+        self.assertEqual(s.execute(CARET), [1, 4])
+        save_screenshot(s, "review-editor-webkit")
 
+    def see_and_save_the_pdf(self):
+        """The issued report's PDF is drawn, saved through the dialog as the
+        bytes the program serves, and released by "Concluir"."""
+        s = self.s
+        self.wait(PAGE_DRAWN, "the PDF was not drawn")
+        fetched = s.execute("return window.__pdfFetches;")
+        self.assertEqual(len(fetched), 1, fetched)
+        click_button(s, "Salvar para compartilhar")
+        self.assertTrue(wait_for_text(s, SAVED))
+        with open(self.target, "rb") as f:
+            self.assertEqual(f.read(), served_bytes(s, fetched[0]))
+        os.unlink(self.target)
+        click_button(s, "Concluir")
+        self.assertEqual(s.execute_async(host_call(
+            "try { await fetch('%s'); return 'served'; } catch (e) { return 'released'; }" % fetched[0])),
+            {"ok": "released"})
+        s.execute("window.__pdfFetches = [];")
 
-def lambda_script(script, arg):
-    """A script for `wait_for`, with its one argument written in."""
-    import json
-    return "return (function () {" + script.replace("arguments[0]", json.dumps(arg)) + "})();"
+    def test_issue_save_and_rectify_from_history(self):
+        s = self.s
+        self.open_editor()
+        editor = find(s, '[aria-label="Laudo"]')
+        type_into(s, editor, ENTER.join(WRITTEN))
+        self.assertEqual([kind for kind, _, _ in s.execute(LINES)], ["heading", "measurement", "space", "heading", "paragraph"])
+        save_screenshot(s, "review-editor")
+
+        # The check asks who the patient is before anything goes to the service.
+        click_button(s, "Avançar")
+        self.wait("return document.activeElement?.id === 'patient-name-extracted';", "the name was not asked")
+        type_into(s, find(s, "#patient-name-extracted"), "Ana Souza")
+        type_into(s, find(s, "#patient-birthdate-iso-extracted"), "02011990")
+        self.assertEqual(s.execute("return document.querySelector('#patient-birthdate-iso-extracted').value;"), "02/01/1990")
+        click_button(s, "Conferir laudo")
+        self.see_and_save_the_pdf()
+        self.wait("return document.querySelector('#screen-title img')?.alt === 'Sormavine';", "home did not show")
+
+        # The history lists the new report first; rectifying it reopens it as written.
+        open_menu_entry(s, "Histórico")
+        self.wait(ROW_COUNT % 2, "the new report is not listed")
+        self.assertEqual(s.execute(ROWS)[0][0], "Abdome total")
+        click(s, find(s, '[aria-label="Laudos emitidos"] button[aria-label="Retificar laudo"]'))
+        self.assertTrue(wait_for_css(s, '[aria-label="Laudo"]'), "the rectification did not open")
+        self.assertEqual([text for _, text, _ in s.execute(LINES)], WRITTEN)
+        save_screenshot(s, "review-rectification")
+        # A rectification asks again who the patient is, and what kind of change it is.
+        click_button(s, "Avançar")
+        self.wait("return !!document.getElementById('rectification-kind');", "the classification was not asked")
+        self.assertIn("Ana Souza\n02/01/1990", s.execute("return document.querySelector('main').innerText"))
+        s.execute("const k = document.getElementById('rectification-kind');"
+                  "k.value = 'correcao'; k.dispatchEvent(new Event('change', {bubbles: true}));")
+        click_button(s, "Conferir laudo")
+        self.see_and_save_the_pdf()
+        self.wait(ROW_COUNT % 3, "history did not show the rectification")
+        self.assertEqual(s.execute("return document.getElementById('screen-title').textContent.trim();"), "Histórico")
+        self.assertIn("Correção", " ".join(s.execute(ROWS)[0]))
+        self.assertEqual([method for method, _ in self.portal.stop()], ["SaveFile", "SaveFile"])
 
 
 if __name__ == "__main__":

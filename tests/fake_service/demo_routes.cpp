@@ -9,6 +9,7 @@
 #include "fake_service/demo_dictation.h"
 #include "fake_service/exam_routes.h"
 #include "fake_service/record_routes.h"
+#include "fake_service/report_routes.h"
 #include "fake_service/training_routes.h"
 #include "util/uuid.h"
 
@@ -109,32 +110,6 @@ Json small_schema() {
                 {"exam_technical", Json::object()}};
 }
 
-// A one-page PDF, small and valid.
-std::string demo_report_pdf() {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    auto object = [&](const std::string& body) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>");
-    // A heading bar and grey lines standing for text, so a rendered page shows something.
-    std::string lines = "0.2 g 56 760 300 18 re f 0.6 g";
-    for (int y = 720; y >= 420; y -= 22) lines += " 56 " + std::to_string(y) + " " + std::to_string(y % 3 ? 483 : 380) + " 8 re f";
-    object("<< /Length " + std::to_string(lines.size()) + " >>\nstream\n" + lines + "\nendstream");
-    std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (auto offset : offsets) {
-        std::string number = std::to_string(offset);
-        pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
 }  // namespace
 
 void install_demo_routes(FakeService& service, DemoOptions options) {
@@ -178,51 +153,7 @@ void install_demo_routes(FakeService& service, DemoOptions options) {
     install_worksheet_routes(service, signed_in);
     install_template_routes(service, signed_in);
     install_demo_dictation(service, signed_in);
-    // One issued report whose PDF can be reopened.
-    service.route("GET", std::string("reports/") + kDemoReportId + "/pdf", [state](const RecordedRequest& request) {
-        if (!state->is_signed_in(request)) return unauthorized();
-        FakeReply reply = FakeReply::text(200, demo_report_pdf(), "application/pdf");
-        reply.headers.emplace_back("x-sormavine-report-id", kDemoReportId);
-        return reply;
-    });
-    service.route("GET", std::string("reports/") + kStalledReportId + "/pdf", [](const RecordedRequest&) {
-        FakeReply reply;
-        reply.stall = true;
-        return reply;
-    });
-    service.route("GET", "me/reports", [state](const RecordedRequest& request) {
-        if (!state->is_signed_in(request)) return unauthorized();
-        Json row{{"id", kDemoReportId},
-                 {"report_kind", "obstetrico1_tri"},
-                 {"ga_display", "12 semanas e 3 dias"},
-                 {"charged_cents", 990},
-                 {"month_sequence", 1},
-                 {"created_at", "2026-03-10T14:30:00-03:00"},
-                 {"supersedes", nullptr},
-                 {"rectification", nullptr},
-                 {"ruleset_version", "2026.1"}};
-        return FakeReply::json(200, Json{{"reports", Json::array({row})}});
-    });
-    // The review's round trip: results always ready, every check passes, and
-    // an emission answers a PDF under a new report id.
-    service.route("POST", "recalculate", [state](const RecordedRequest& request) {
-        if (!state->is_signed_in(request)) return unauthorized();
-        return FakeReply::json(200, Json{{"context", Json::object()},
-                                         {"fmf", nullptr},
-                                         {"calculation_status", Json{{"code", "ready"}}}});
-    });
-    service.route("POST", "validate-report", [state](const RecordedRequest& request) {
-        if (!state->is_signed_in(request)) return unauthorized();
-        return FakeReply::json(200, Json{{"ready", true}, {"issues", Json::array()}});
-    });
-    service.route("POST", "generate-report", [state](const RecordedRequest& request) {
-        if (!state->is_signed_in(request)) return unauthorized();
-        FakeReply reply = FakeReply::text(200, demo_report_pdf(), "application/pdf");
-        reply.headers.emplace_back("x-sormavine-report-id", Uuid::new_v4().to_string());
-        reply.headers.emplace_back("x-sormavine-charged-cents", "500");
-        reply.headers.emplace_back("x-sormavine-balance-cents", "19000");
-        return reply;
-    });
+    install_report_routes(service, signed_in);
     service.route("GET", "report-schema", [state](const RecordedRequest&) {
         if (state->options().report_schema) {
             return FakeReply::text(200, *state->options().report_schema, "application/json");

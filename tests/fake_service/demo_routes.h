@@ -1,9 +1,10 @@
 #pragma once
 // A realistic script of the service for end-to-end tests and local demos:
 // sign-in by WhatsApp (or SMS) code, CRM sign-in, token refresh with
-// rotation, the profile, sign-out, the report schema and a history of one
-// issued report whose PDF can be reopened, exam readings and report
-// templates (exam_routes.h), a scripted dictation (demo_dictation.h). Tokens are random
+// rotation, the profile, sign-out, the report schema, the check, emission
+// and the issued reports (report_routes.h), training samples
+// (training_routes.h), exam readings and report templates (exam_routes.h),
+// a scripted dictation (demo_dictation.h). Tokens are random
 // and kept in memory; an access token stops working once it is refreshed.
 #include <optional>
 #include <string>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_service/demo_routes.h"
+#include "fake_service/demo_support.h"
 #include "util/uuid.h"
 
 namespace sormavine::test {
@@ -16,15 +17,6 @@ namespace sormavine::test {
 namespace {
 
 constexpr const char* kFirstClinicId = "8c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f";
-
-std::string now_iso() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
 
 bool is_calendar_date(const std::string& text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_service/demo_support.h"
 #include "util/uuid.h"
 
 namespace sormavine::test {
@@ -143,12 +144,7 @@ std::pair<std::string, std::string> sample_action(const std::string& path) {
 
 void install_training_routes(FakeService& service, std::function<bool(const RecordedRequest&)> signed_in) {
     auto store = std::make_shared<TrainingStore>();
-    auto guarded = [signed_in](auto handler) {
-        return [signed_in, handler](const RecordedRequest& request) {
-            if (!signed_in(request)) return FakeReply::error(401, "unauthorized", "Sessão expirada.");
-            return handler(request);
-        };
-    };
+    auto guarded = [signed_in](auto handler) { return signed_in_only(signed_in, std::move(handler)); };
 
     service.route_prefix("GET", std::string(kTrainingPrefix), guarded([store](const RecordedRequest& request) {
         std::string kind = request.path.substr(kTrainingPrefix.size());
