@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from page_actions import served_bytes, watch_pdf_fetches  # noqa: E402
+from page_actions import open_menu_entry, served_bytes, sign_in_to_shell, watch_pdf_fetches  # noqa: E402
 from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
@@ -41,11 +41,6 @@ class HistoryEndToEnd(unittest.TestCase):
     def call(self, s, args):
         return s.execute_async(host_call(CALL % args))
 
-    def sign_in(self, s):
-        challenge = self.call(s, "'request_whatsapp_code', {input: {phoneE164: '+5511987654321', purpose: 'phone_access'}}")
-        self.call(s, "'verify_whatsapp_code', {input: {challengeId: '%s', code: '123456'}}"
-                  % challenge["ok"]["challenge_id"])
-
     def click(self, s, text):
         """Clicks the enabled button whose text contains `text`."""
         self.assertTrue(s.wait_for(
@@ -61,8 +56,8 @@ class HistoryEndToEnd(unittest.TestCase):
         s = Session(APP)
         try:
             self.assertTrue(s.wait_for("return document.readyState === 'complete'"))
-            self.sign_in(s)
-            s.execute("location.hash = '#/view/HistoryView'")
+            sign_in_to_shell(s)
+            open_menu_entry(s, "Histórico")
             self.assertTrue(s.wait_for(
                 "return !!document.querySelector('[aria-label=\"Laudos emitidos\"] button')"))
             row = s.execute("return document.querySelector('[aria-label=\"Laudos emitidos\"] button').innerText")

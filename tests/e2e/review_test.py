@@ -89,7 +89,7 @@ class ReviewEndToEnd(unittest.TestCase):
         self.assertEqual(s.execute(CARET), [1, 4])
         save_screenshot(s, "review-editor-webkit")
 
-    def see_and_save_the_pdf(self):
+    def see_and_save_the_pdf(self, shot):
         """The issued report's PDF is drawn, saved through the dialog as the
         bytes the program serves, and released by "Concluir"."""
         s = self.s
@@ -98,6 +98,7 @@ class ReviewEndToEnd(unittest.TestCase):
         self.assertEqual(len(fetched), 1, fetched)
         click_button(s, "Salvar para compartilhar")
         self.assertTrue(wait_for_text(s, SAVED))
+        save_screenshot(s, shot)
         with open(self.target, "rb") as f:
             self.assertEqual(f.read(), served_bytes(s, fetched[0]))
         os.unlink(self.target)
@@ -122,7 +123,7 @@ class ReviewEndToEnd(unittest.TestCase):
         type_into(s, find(s, "#patient-birthdate-iso-extracted"), "02011990")
         self.assertEqual(s.execute("return document.querySelector('#patient-birthdate-iso-extracted').value;"), "02/01/1990")
         click_button(s, "Conferir laudo")
-        self.see_and_save_the_pdf()
+        self.see_and_save_the_pdf("review-pdf-saved")
         self.wait("return document.querySelector('#screen-title img')?.alt === 'Sormavine';", "home did not show")
 
         # The history lists the new report first; rectifying it reopens it as written.
@@ -140,7 +141,7 @@ class ReviewEndToEnd(unittest.TestCase):
         s.execute("const k = document.getElementById('rectification-kind');"
                   "k.value = 'correcao'; k.dispatchEvent(new Event('change', {bubbles: true}));")
         click_button(s, "Conferir laudo")
-        self.see_and_save_the_pdf()
+        self.see_and_save_the_pdf("review-rectification-pdf-saved")
         self.wait(ROW_COUNT % 3, "history did not show the rectification")
         self.assertEqual(s.execute("return document.getElementById('screen-title').textContent.trim();"), "Histórico")
         self.assertIn("Correção", " ".join(s.execute(ROWS)[0]))
