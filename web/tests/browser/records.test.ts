@@ -153,6 +153,30 @@ describe("clinics", () => {
     expect(await harness.problems()).toEqual([]);
   });
 
+  it("masks the telephone and CNPJ as typed and lets the browser stop a save with an invalid CNPJ", async () => {
+    const page = await openClinics(script([{ ...MAIN, cnpj: "" }]));
+    await page.getByRole("button", { name: "Adicionar", exact: true }).click();
+    await page.getByRole("menuitem", { name: "CNPJ" }).click();
+    const cnpj = page.locator("#clinic-cnpj");
+    await cnpj.pressSequentially("11222333000180");
+    expect(await cnpj.inputValue()).toBe("11.222.333/0001-80");
+    expect(await page.locator("#clinic-cnpj-error").textContent()).toBe("CNPJ inválido.");
+    await page.getByRole("button", { name: "Salvar", exact: true }).click();
+    expect(await cnpj.evaluate((field: HTMLInputElement) => field.validationMessage)).toBe("CNPJ inválido.");
+    expect(await calls(page, "update_clinic_by_id")).toEqual([]);
+
+    await cnpj.fill("");
+    await cnpj.pressSequentially("11222333000181");
+    const phone = page.locator("#clinic-phone");
+    await phone.fill("");
+    await phone.pressSequentially("+55 11 3030-2020");
+    expect(await phone.inputValue()).toBe("(11) 3030-2020");
+    await page.getByRole("button", { name: "Salvar", exact: true }).click();
+    await expect.poll(() => calls(page, "update_clinic_by_id")).toHaveLength(1);
+    expect((await calls(page, "update_clinic_by_id"))[0].input).toMatchObject({ phone: "(11) 3030-2020", cnpj: "11.222.333/0001-81" });
+    expect(await harness.problems()).toEqual([]);
+  });
+
   it("opens one logo dialog for two clicks, previews the pick, and shows no menu for a single clinic", async () => {
     const page = await openClinics(script([MAIN]));
     expect(await page.getByRole("button", { name: /^Ações de/ }).count()).toBe(0);
