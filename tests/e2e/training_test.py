@@ -4,16 +4,15 @@ its status follows the fake service's analysis while the screen polls, and
 the sample opens with what it taught."""
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
-import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
 from page_actions import (click, find, find_by_text, open_menu_entry, save_screenshot,  # noqa: E402
                           sign_in_to_shell, type_into, wait_for_text)
+from pictures import write_png  # noqa: E402
 from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
 from webdriver import Session  # noqa: E402
 
@@ -22,18 +21,11 @@ SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
 SAMPLES = "//h3[starts-with(normalize-space(.), 'Amostras adicionadas')]"
 
 
-def write_png(path, width=240, height=320):
-    """A page-shaped RGB picture: white with dark bars standing for lines of text."""
-    rows = []
-    for y in range(height):
-        dark = 30 <= y < 40 or (y >= 60 and y % 16 < 6 and y < height - 40)
-        row = bytes([0]) + (bytes([40, 40, 40]) * (width - 40) if dark else bytes([250, 250, 250]) * (width - 40))
-        rows.append(row[:1] + bytes([250, 250, 250]) * 20 + row[1:] + bytes([250, 250, 250]) * 20)
-    chunk = lambda kind, data: (struct.pack(">I", len(data)) + kind + data
-                                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
+def page_colour(x, y):
+    """A page-shaped picture: white margins, a dark heading bar and dark bars standing for lines of text."""
+    inside = 20 <= x < 220
+    dark = inside and (30 <= y < 40 or (60 <= y < 280 and y % 16 < 6))
+    return (40, 40, 40) if dark else (250, 250, 250)
 
 
 class TrainingEndToEnd(unittest.TestCase):
@@ -42,7 +34,7 @@ class TrainingEndToEnd(unittest.TestCase):
         self.folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.folder, True)
         picture = os.path.join(self.folder, "exemplo de laudo.png")
-        write_png(picture)
+        write_png(picture, 240, 320, page_colour)
         self.service = FakeServiceProcess()
         self.addCleanup(self.service.stop)
         self.portal = FakePortalProcess(picture)
