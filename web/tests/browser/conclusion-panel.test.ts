@@ -2,12 +2,14 @@
 // confirmed speech to the conclusion, and failures open the interruption
 // dialog with the speech heard so far.
 import type { Page } from "playwright-core";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { DICTATION_HOST, startSession, transcript } from "./dictation-channel";
 import { releaseReplies, setReply } from "./fake-host";
 import { useHarness } from "./harness";
 
 const harness = useHarness("sources");
+// The first page of the file compiles the panel from its sources.
+vi.setConfig({ testTimeout: 60_000 });
 const SHOTS = process.env.SORMAVINE_SCREENSHOT_DIR;
 
 async function openPanel(text: string): Promise<Page> {
@@ -53,6 +55,7 @@ describe("dictating the conclusion", () => {
     const dialog = page.getByRole("dialog", { name: "Ditado interrompido" });
     await dialog.getByText("Limite de uso de voz atingido.").waitFor();
     expect(await dialog.getByText("Fala capturada:").textContent()).toBe("Fala capturada:\nBaço de dimensões normais");
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/conclusion-interrupted.png` });
     await dialog.getByRole("button", { name: "Copiar fala" }).click();
     await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe("Baço de dimensões normais");
     await releaseReplies(page, "start_dictation");
