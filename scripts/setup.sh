@@ -23,6 +23,8 @@ RUN_PACKAGES=(
   libjpeg62-turbo-dev libpng-dev libwebp-dev libqpdf-dev zlib1g-dev
   # dialogs, audio, embedded assets
   libportal-dev libportal-gtk3-dev libasound2-dev libbrotli-dev brotli
+  # the application icons, drawn from one artwork at build time
+  librsvg2-bin icnsutils icoutils
   # web side
   nodejs npm
 )
@@ -35,6 +37,8 @@ TEST_PACKAGES=(
   python3 procps curl ca-certificates
   # fixtures made by the tests
   imagemagick poppler-utils qpdf fonts-dejavu-core
+  # the installed desktop entry, AppStream metadata and Debian package
+  desktop-file-utils appstream dpkg-dev
   # paced microphone capture
   pulseaudio pulseaudio-utils libasound2-plugins espeak-ng sox
 )

@@ -7,7 +7,7 @@ namespace sormavine {
 
 inline constexpr int kWindowIconSize = 512;
 
-// Drawn once at start-up (a monogram on a rounded square), row-major RGBA.
+// The application icon (a monogram on a rounded square), row-major RGBA.
 std::vector<std::uint8_t> window_icon_rgba();
 
 }  // namespace sormavine

@@ -64,7 +64,13 @@ std::optional<ShellWindow> Shell::window(std::string_view label) const {
 }
 
 Result<void> Shell::run(const AppContext& context) {
+    // The desktop ties the window to the installed desktop entry by these
+    // names: the identifier is the Wayland application id and the X11
+    // instance name, the product name the X11 class (the entry's
+    // StartupWMClass).
+    if (!context.config.identifier.empty()) g_set_prgname(context.config.identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return fail(kShellUnavailable);
+    if (!context.config.product_name.empty()) gdk_set_program_class(context.config.product_name.c_str());
     impl_->context = context;
 
     // The window and the page are always light.

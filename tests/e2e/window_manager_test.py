@@ -49,6 +49,11 @@ class UnderAWindowManager(unittest.TestCase):
                     previous = geometry
                     time.sleep(0.3)
                 self.assertEqual(len(extents), 4, "the window manager gave no frame")
+                # The desktop finds the installed entry by the window's class.
+                with open(os.environ["SORMAVINE_DESKTOP_ENTRY"], encoding="utf-8") as f:
+                    wm_class = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M).group(1)
+                self.assertEqual(re.findall(r'"([^"]*)"', xprop("-name", "Sormavine", "WM_CLASS")),
+                                 ["com.sormavine.desktop", wm_class])
                 left, right, top, bottom = extents
                 self.assertGreater(top, 0, "openbox draws a title bar")
                 work = numbers(xprop("-root", "_NET_WORKAREA"))[:4]
