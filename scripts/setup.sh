@@ -2,6 +2,7 @@
 # Installs what the named jobs need on Debian 12:
 #   run    build the client and start it (the default)
 #   test   run every test suite (the real window, keyring, browser and audio)
+#   demo   the client against the bundled fake service (scripts/demo.sh)
 #   bench  the benchmarks and the tools they compare against
 #   fuzz   the clang fuzz build
 # Safe to run again: apt and npm skip what is already there.
@@ -42,6 +43,8 @@ TEST_PACKAGES=(
   # paced microphone capture
   pulseaudio pulseaudio-utils libasound2-plugins espeak-ng sox
 )
+# The fake service is built with the tests.
+DEMO_PACKAGES=(googletest libgtest-dev libgmock-dev python3)
 BENCH_PACKAGES=(libbenchmark-dev libvips-tools hyperfine imagemagick poppler-utils qpdf)
 FUZZ_PACKAGES=(clang-16 libclang-rt-16-dev lld-16)
 
@@ -52,9 +55,10 @@ for job in "${jobs[@]}"; do
   case "$job" in
     run) ;;
     test) APT_PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+    demo) APT_PACKAGES+=("${DEMO_PACKAGES[@]}") ;;
     bench) APT_PACKAGES+=("${BENCH_PACKAGES[@]}") ;;
     fuzz) APT_PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
-    *) echo "setup.sh: unknown job '$job' (run, test, bench, fuzz)" >&2; exit 2 ;;
+    *) echo "setup.sh: unknown job '$job' (run, test, demo, bench, fuzz)" >&2; exit 2 ;;
   esac
 done
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_service/demo_dictation.h"
+#include "fake_service/demo_showcase.h"
 #include "fake_service/exam_routes.h"
 #include "fake_service/record_routes.h"
 #include "fake_service/report_routes.h"
@@ -160,6 +161,10 @@ void install_demo_routes(FakeService& service, DemoOptions options) {
         }
         return FakeReply::json(200, small_schema());
     });
+    if (state->options().showcase) {
+        install_demo_showcase(service, *state->records(),
+                              [state](const RecordedRequest& request) { return state->is_signed_in(request); });
+    }
 }
 
 }  // namespace sormavine::test

@@ -23,6 +23,8 @@ struct DemoOptions {
     std::string accepted_code = "123456";
     // Served on GET "report-schema"; a small document when absent.
     std::optional<std::string> report_schema;
+    // More to click through for a newcomer's demo (demo_showcase.h).
+    bool showcase = false;
 };
 
 void install_demo_routes(FakeService& service, DemoOptions options = {});

@@ -1,22 +1,29 @@
-// sormavine-fake-service [PORT] [REPORT_SCHEMA_FILE]: the demo script of the
-// service on 127.0.0.1 until SIGINT or SIGTERM. Prints its base URL once.
+// sormavine-fake-service [--showcase] [PORT] [REPORT_SCHEMA_FILE]: the demo
+// script of the service on 127.0.0.1 until SIGINT or SIGTERM, with the
+// newcomer's demo data when --showcase is given. Prints its base URL once.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "fake_service/demo_routes.h"
 
 int main(int argc, char** argv) {
     using namespace sormavine::test;
+    DemoOptions options;
+    if (argc > 1 && std::string_view(argv[1]) == "--showcase") {
+        options.showcase = true;
+        --argc;
+        ++argv;
+    }
     long port = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 18080;
     if (port < 0 || port > 65535) {
-        std::fputs("usage: sormavine-fake-service [PORT] [REPORT_SCHEMA_FILE]\n", stderr);
+        std::fputs("usage: sormavine-fake-service [--showcase] [PORT] [REPORT_SCHEMA_FILE]\n", stderr);
         return 2;
     }
-    DemoOptions options;
     if (argc > 2) {
         std::ifstream file(argv[2], std::ios::binary);
         if (!file) {

@@ -251,6 +251,13 @@ public:
 
 std::shared_ptr<DemoRecords> make_demo_records() { return std::make_shared<DemoRecords>(); }
 
+void add_demo_records(DemoRecords& records, std::vector<Json> clinics, std::vector<Json> patients, Json drawing) {
+    std::lock_guard lock(records.mutex);
+    records.drawing = std::move(drawing);
+    for (auto& clinic : clinics) records.clinics.push_back(std::move(clinic));
+    for (auto& patient : patients) records.patients.push_back(std::move(patient));
+}
+
 Json demo_user(const DemoRecords& records) {
     std::lock_guard lock(records.mutex);
     return records.user;

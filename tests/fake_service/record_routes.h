@@ -6,6 +6,7 @@
 // service would check before it stores anything.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "fake_service/fake_service.h"
 
@@ -15,6 +16,10 @@ class DemoRecords;
 
 // A fresh set of records: one active clinic, one device, two patients.
 std::shared_ptr<DemoRecords> make_demo_records();
+
+// Appends clinics and patients, as the service would list them, to a set,
+// and gives the physician a drawn signature.
+void add_demo_records(DemoRecords& records, std::vector<Json> clinics, std::vector<Json> patients, Json drawing);
 
 // The physician as the session replies describe it (`UserView`).
 Json demo_user(const DemoRecords& records);

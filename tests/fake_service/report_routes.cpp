@@ -18,32 +18,6 @@ namespace {
 constexpr std::string_view kReportsPrefix = "reports/";
 constexpr int kChargedCents = 500;
 
-// A one-page PDF, small and valid.
-std::string demo_report_pdf() {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    auto object = [&](const std::string& body) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>");
-    // A heading bar and grey lines standing for text, so a rendered page shows something.
-    std::string lines = "0.2 g 56 760 300 18 re f 0.6 g";
-    for (int y = 720; y >= 420; y -= 22) lines += " 56 " + std::to_string(y) + " " + std::to_string(y % 3 ? 483 : 380) + " 8 re f";
-    object("<< /Length " + std::to_string(lines.size()) + " >>\nstream\n" + lines + "\nendstream");
-    std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (auto offset : offsets) {
-        std::string number = std::to_string(offset);
-        pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
 Json member(const Json& body, const char* key) {
     if (!body.is_object()) return nullptr;
     auto it = body.find(key);
@@ -89,6 +63,18 @@ public:
                                        .emission = Json{{"context", context},
                                                         {"extracted", Json::object()},
                                                         {"conclusion_override", member(context, "document_body")}}});
+    }
+
+    void seed(const IssuedSeed& seed) {
+        std::lock_guard lock(mutex_);
+        issued_.push_back(IssuedReport{.id = seed.id,
+                                       .report_kind = seed.report_kind,
+                                       .created_at = seed.created_at,
+                                       .supersedes = seed.supersedes,
+                                       .rectification = seed.rectification,
+                                       .emission = Json{{"context", seed.context},
+                                                        {"extracted", Json::object()},
+                                                        {"conclusion_override", member(seed.context, "document_body")}}});
     }
 
     // The report an emission id issued, issuing it on first sight.
@@ -166,8 +152,36 @@ FakeReply pdf_reply(const std::string& report_id) {
 
 }  // namespace
 
-void install_report_routes(FakeService& service, std::function<bool(const RecordedRequest&)> signed_in) {
+// Small and valid.
+std::string demo_report_pdf() {
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    auto object = [&](const std::string& body) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>");
+    // A heading bar and grey lines standing for text, so a rendered page shows something.
+    std::string lines = "0.2 g 56 760 300 18 re f 0.6 g";
+    for (int y = 720; y >= 420; y -= 22) lines += " 56 " + std::to_string(y) + " " + std::to_string(y % 3 ? 483 : 380) + " 8 re f";
+    object("<< /Length " + std::to_string(lines.size()) + " >>\nstream\n" + lines + "\nendstream");
+    std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (auto offset : offsets) {
+        std::string number = std::to_string(offset);
+        pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+void install_report_routes(FakeService& service, std::function<bool(const RecordedRequest&)> signed_in,
+                           const std::vector<IssuedSeed>& seeds) {
     auto store = std::make_shared<ReportStore>();
+    for (const IssuedSeed& seed : seeds) store->seed(seed);
     auto guarded = [signed_in](auto handler) { return signed_in_only(signed_in, std::move(handler)); };
 
     service.route("POST", "recalculate", guarded([](const RecordedRequest&) {

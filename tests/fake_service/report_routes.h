@@ -6,13 +6,30 @@
 // rectification starts from. An emission repeated with the same emission id
 // answers the report it issued the first time, as the service does.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "fake_service/demo_routes.h"
 #include "fake_service/fake_service.h"
 
 namespace sormavine::test {
 
+// A report issued after the one issued beforehand, oldest first (the
+// newcomer's demo lists several); `context` as its emission carried it.
+struct IssuedSeed {
+    std::string id;
+    std::string report_kind;
+    std::string created_at;
+    Json supersedes;
+    Json rectification;
+    Json context;
+};
+
 // The report issued beforehand is `kDemoReportId`; `kStalledReportId`'s PDF never comes.
-void install_report_routes(FakeService& service, std::function<bool(const RecordedRequest&)> signed_in);
+void install_report_routes(FakeService& service, std::function<bool(const RecordedRequest&)> signed_in,
+                           const std::vector<IssuedSeed>& seeds = {});
+
+// A one-page PDF standing for an issued report.
+std::string demo_report_pdf();
 
 }  // namespace sormavine::test

@@ -80,6 +80,16 @@ public:
         return view_locked(kind, training);
     }
 
+    void seed(const TrainingSeed& seed) {
+        std::lock_guard lock(mutex_);
+        KindTraining& training = kinds_[seed.report_kind];
+        training.samples.push_back(Sample{.id = Uuid::new_v4().to_string(),
+                                          .status = seed.status,
+                                          .mime_type = seed.mime_type,
+                                          .bytes = seed.bytes});
+        if (seed.status == "incorporated") training.revision += 1;
+    }
+
     std::optional<Sample> find(const std::string& id) {
         std::lock_guard lock(mutex_);
         for (const auto& [kind, training] : kinds_) {
@@ -142,8 +152,10 @@ std::pair<std::string, std::string> sample_action(const std::string& path) {
 
 }  // namespace
 
-void install_training_routes(FakeService& service, std::function<bool(const RecordedRequest&)> signed_in) {
+void install_training_routes(FakeService& service, std::function<bool(const RecordedRequest&)> signed_in,
+                             const std::vector<TrainingSeed>& seeds) {
     auto store = std::make_shared<TrainingStore>();
+    for (const TrainingSeed& seed : seeds) store->seed(seed);
     auto guarded = [signed_in](auto handler) { return signed_in_only(signed_in, std::move(handler)); };
 
     service.route_prefix("GET", std::string(kTrainingPrefix), guarded([store](const RecordedRequest& request) {

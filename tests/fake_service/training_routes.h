@@ -5,11 +5,22 @@
 // ("queued" → "processing" → "incorporated"), so a screen that polls sees
 // the status change.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "fake_service/fake_service.h"
 
 namespace sormavine::test {
 
-void install_training_routes(FakeService& service, std::function<bool(const RecordedRequest&)> signed_in);
+// A sample the store starts with (the newcomer's demo shows every state).
+struct TrainingSeed {
+    std::string report_kind;
+    std::string status;
+    std::string mime_type;
+    std::string bytes;
+};
+
+void install_training_routes(FakeService& service, std::function<bool(const RecordedRequest&)> signed_in,
+                             const std::vector<TrainingSeed>& seeds = {});
 
 }  // namespace sormavine::test
