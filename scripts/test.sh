@@ -16,7 +16,7 @@ scripts/test-session.sh ctest --preset test -j "$jobs"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  scripts/test-session.sh ctest --preset asan -j "$jobs" -LE "e2e|web"
+  scripts/test-session.sh ctest --preset asan -j "$jobs" -LE "e2e|web|packaging"
 
 if [ -f fuzz/CMakeLists.txt ]; then
   cmake --preset fuzz >/dev/null
