@@ -23,4 +23,4 @@ median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {if (NR%2) print v
 ma="$(median "${a[@]}")"; mf="$(median "${f[@]}")"
 echo "sormavine-desktop first paint, median of $runs: ${ma} ms"
 echo "floor (GTK + WebKitGTK, one-line page), median of $runs: ${mf} ms"
-awk -v a="$ma" -v f="$mf" 'BEGIN {printf "ratio: %.2f (goal: at most 1.20)\n", a / f}'
+awk -v a="$ma" -v f="$mf" 'BEGIN {printf "ratio: %.2f (goal: at most 1.15)\n", a / f}'
