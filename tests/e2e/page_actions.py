@@ -136,3 +136,21 @@ def served_bytes(session, url):
         let text = ''; for (const b of bytes) text += String.fromCharCode(b);
         return btoa(text);""" % url))["ok"]
     return base64.b64decode(served)
+
+
+def sign_on_onboarding(session, wait):
+    """The demo physician has no signature yet: draws one on the onboarding
+    screen's pad and saves it. `wait` waits for a script to return true."""
+    wait("return !!document.getElementById('signature-canvas')")
+    session.execute("""
+        const pad = document.getElementById('signature-canvas');
+        const box = pad.getBoundingClientRect();
+        const at = (x, y, type) => pad.dispatchEvent(new PointerEvent(type, {
+            pointerId: 7, pointerType: 'mouse', button: 0, buttons: type === 'pointerup' ? 0 : 1,
+            bubbles: true, clientX: box.left + x, clientY: box.top + y}));
+        at(20, 40, 'pointerdown');
+        for (let i = 1; i <= 10; i++) at(20 + i * 15, 40 + (i % 3) * 10, 'pointermove');
+        at(170, 50, 'pointerup');
+    """)
+    wait("return !document.getElementById('signature-save').disabled")
+    session.execute("document.getElementById('signature-save').click()")

@@ -11,6 +11,7 @@
 #include "fake_service/exam_routes.h"
 #include "fake_service/record_routes.h"
 #include "fake_service/report_routes.h"
+#include "fake_service/review_routes.h"
 #include "fake_service/training_routes.h"
 #include "util/uuid.h"
 
@@ -155,6 +156,7 @@ void install_demo_routes(FakeService& service, DemoOptions options) {
     install_template_routes(service, signed_in);
     install_demo_dictation(service, signed_in);
     install_report_routes(service, signed_in);
+    install_revision_routes(service, signed_in);
     service.route("GET", "report-schema", [state](const RecordedRequest&) {
         if (state->options().report_schema) {
             return FakeReply::text(200, *state->options().report_schema, "application/json");
