@@ -10,9 +10,9 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
-from page_actions import click, find, save_screenshot, type_into  # noqa: E402
+from page_actions import click, find, open_menu_entry, save_screenshot, sign_in_to_shell, type_into  # noqa: E402
 from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
-from webdriver import Session, host_call  # noqa: E402
+from webdriver import Session  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
 SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
@@ -52,9 +52,6 @@ class ReviewScanEndToEnd(unittest.TestCase):
         self.addCleanup(os.unlink, self.log)
         self.addCleanup(self.s.close)
         self.assertTrue(self.s.wait_for("return document.readyState === 'complete'"))
-        call = lambda args: self.s.execute_async(host_call("return await host.invoke(%s);" % args))
-        challenge = call("'request_whatsapp_code', {input: {phoneE164: '+5511987654321', purpose: 'phone_access'}}")["ok"]
-        call("'verify_whatsapp_code', {input: {challengeId: '%s', code: '123456'}}" % challenge["challenge_id"])
         self.addCleanup(subprocess.run, ["secret-tool", "clear", *SECRET], check=False)
 
     def wait(self, script, timeout=20):
@@ -73,10 +70,17 @@ class ReviewScanEndToEnd(unittest.TestCase):
 
     def test_clinic_step_scan_identity_and_emission(self):
         s = self.s
-        # A blank report of the catalog's first kind in editor mode, as the picker hands it over.
-        s.execute("location.hash = '#/view/ReviewView';")
+        sign_in_to_shell(s)
+        open_menu_entry(s, "Novo laudo")
+        # The picker fetches the kind's learned style and hands a blank report over in editor mode.
+        self.press("Abdome total")
         self.wait("return [...document.querySelectorAll('h2')].some(h => h.textContent === 'Clínica')")
         self.wait("return document.fonts.status === 'loaded'")
+        # The side menu opens under the pointer and with focus: both go to the step itself.
+        s.cmd("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                                                 "actions": [{"type": "pointerMove", "duration": 0, "x": 900, "y": 500}]}]})
+        s.execute("document.getElementById('screen-title').focus();")
+        self.wait("return !document.querySelector('nav[aria-label=\"Menu do Sormavine\"]').matches(':hover, :focus-within')")
         save_screenshot(s, "review-clinic-step")
         self.press("Clínica Imagem Paulista")
         self.wait("return !!document.querySelector('[aria-label=\"Laudo\"]')")
