@@ -2,15 +2,14 @@
 service: the clinic step, an exam image picked through the desktop portal and
 read by the service, the patient's identity, and the emission."""
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
-import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
 from page_actions import click, find, open_menu_entry, save_screenshot, sign_in_to_shell, type_into  # noqa: E402
+from pictures import write_png  # noqa: E402
 from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
 from webdriver import Session  # noqa: E402
 
@@ -24,17 +23,10 @@ if (button) button.click();
 return !!button;"""
 
 
-def exam_png(path, width=320, height=240):
-    """A real greyscale PNG: a bright wedge on a dark field, as an ultrasound frame looks."""
-    rows = b"".join(
-        b"\x00" + bytes(200 if abs(x - width // 2) < y // 2 else 20 for x in range(width)) for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
-                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+def exam_frame(x, y, width=320):
+    """An ultrasound frame's look: a bright wedge on a dark field."""
+    level = 200 if abs(x - width // 2) < y // 2 else 20
+    return (level, level, level)
 
 
 class ReviewScanEndToEnd(unittest.TestCase):
@@ -44,7 +36,7 @@ class ReviewScanEndToEnd(unittest.TestCase):
         self.addCleanup(self.service.stop)
         folder = tempfile.mkdtemp()
         self.image = os.path.join(folder, "exame fígado.png")
-        exam_png(self.image)
+        write_png(self.image, 320, 240, exam_frame)
         self.portal = FakePortalProcess(self.image)
         self.addCleanup(lambda: self.portal.proc.poll() is None and self.portal.stop())
         self.log = tempfile.NamedTemporaryFile(delete=False).name
