@@ -33,8 +33,9 @@ struct WindowSettings {
     bool resizable = true;
     bool decorated = true;
     bool visible = true;
-    // Square RGBA icon, `icon_size` pixels a side; empty for none.
-    std::vector<std::uint8_t> icon_rgba;
+    // Square RGBA icon, `icon_size` pixels a side, in storage that lives as
+    // long as the process (the window shares it, no copy); empty for none.
+    std::span<const std::uint8_t> icon_rgba;
     int icon_size = 0;
 };
 

@@ -6,8 +6,8 @@ extern "C" const unsigned char sormavine_window_icon_pixels_end[];
 
 namespace sormavine {
 
-std::vector<std::uint8_t> window_icon_rgba() {
-    return std::vector<std::uint8_t>(sormavine_window_icon_pixels, sormavine_window_icon_pixels_end);
+std::span<const std::uint8_t> window_icon_rgba() {
+    return {sormavine_window_icon_pixels, sormavine_window_icon_pixels_end};
 }
 
 }  // namespace sormavine
