@@ -276,6 +276,16 @@ describe("conclusion history", () => {
     expect(last().conclusionOverride).toBe("ABC");
   });
 
+  it("what dictation writes is its own step, however soon after typing", async () => {
+    const { controller, last } = await started(draftFor({ patient: MARIA }));
+    controller.editConclusion("Fígado");
+    controller.isDictatingConclusion = true;
+    controller.editConclusion("Fígado: normal.");
+    controller.isDictatingConclusion = false;
+    controller.editConclusion("Fígado: normal. Baço");
+    expect(last().undoHistory.map((entry) => entry.body)).toEqual(["", "Fígado", "Fígado: normal."]);
+  });
+
   it("the history is capped", async () => {
     const { controller, last } = await started(draftFor({ patient: MARIA }), { undoCoalesceMilliseconds: 0, undoLimit: 3 });
     for (const text of ["a", "b", "c", "d", "e"]) controller.editConclusion(text);

@@ -186,7 +186,7 @@ export class ReviewController {
   readonly changed: (snapshot: ReviewSnapshot) => void;
   readonly debounceMilliseconds: number;
   snapshot: ReviewSnapshot;
-  isDictatingConclusion = false;
+  private dictatingConclusion = false;
   timer: ReturnType<typeof setTimeout> | null = null;
   bootstrapped = false;
   disposed = false;
@@ -388,6 +388,16 @@ export class ReviewController {
     if (text.trim() === "") return;
     const previous = this.snapshot.conclusionOverride ?? "";
     this.editConclusion(previous.trim() === "" ? text : `${text}\n\n${previous}`, record);
+  }
+
+  /** While voice or the service writes the conclusion. What they write is an undo step apart from the typing around it. */
+  get isDictatingConclusion(): boolean {
+    return this.dictatingConclusion;
+  }
+
+  set isDictatingConclusion(active: boolean) {
+    if (active !== this.dictatingConclusion) this.lastRecordedAt = null;
+    this.dictatingConclusion = active;
   }
 
   get canUndo(): boolean {
