@@ -162,7 +162,7 @@ public:
                         {"whatsapp", "(11) 98765-4321"},
                         {"email", "contato@imagempaulista.com.br"},
                         {"website", nullptr},
-                        {"cnpj", "12.345.678/0001-90"},
+                        {"cnpj", "12.345.678/0001-95"},
                         {"has_logo", false},
                         {"report_retention_years", 20}}};
         equipment = {with_display_name(Json{{"id", "2a3b4c5d-6e7f-4a8b-9c0d-1e2f3a4b5c6d"},
