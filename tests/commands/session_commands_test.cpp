@@ -439,8 +439,10 @@ TEST_F(SessionCommands, TwoBootstrapsAtOnceRefreshOneAfterTheOther) {
     auto second = std::async(std::launch::async, [&] { return call("bootstrap_session"); });
     ASSERT_EQ(first.wait_for(5s), std::future_status::ready);
     ASSERT_EQ(second.wait_for(5s), std::future_status::ready);
-    EXPECT_TRUE(first.get().ok);
-    EXPECT_TRUE(second.get().ok);
+    auto first_reply = first.get();
+    auto second_reply = second.get();
+    EXPECT_TRUE(first_reply.ok) << first_reply.json_text;
+    EXPECT_TRUE(second_reply.ok) << second_reply.json_text;
 
     auto sent = service.requests_to("POST", "auth/refresh");
     ASSERT_EQ(sent.size(), 2u);
