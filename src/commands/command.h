@@ -62,6 +62,16 @@ public:
     virtual bool send(const Json& message) = 0;
     // Marks the end of the channel; nothing is delivered after it.
     virtual void end() = 0;
+    // For a producer that can pause its own source while the page falls
+    // behind: true when the page can take more now. Otherwise the channel
+    // keeps `wake` and calls it once, from any thread and under its own lock
+    // (so `wake` must only post and return), when the page has caught up; a
+    // null `wake` drops a kept one, after which it is never called. A channel
+    // without a reader to wait for always has room.
+    virtual bool wait_room(std::function<void()> wake) {
+        (void)wake;
+        return true;
+    }
 };
 
 using ChannelOpener = std::function<std::shared_ptr<EventChannel>(std::uint64_t id)>;

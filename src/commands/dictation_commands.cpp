@@ -40,7 +40,10 @@ CommandOutcome start_dictation(AppState& state, std::shared_ptr<EventChannel> ev
     Result<void> result;
     {
         SlotRelease release(state.dictation, id);
-        DictationEventSink sink = [&events](const Json& event) { return events->send(event); };
+        DictationEventSink sink{
+            .send = [&events](const Json& event) { return events->send(event); },
+            .wait_room = [&events](std::function<void()> wake) { return events->wait_room(std::move(wake)); },
+        };
         result = connect_dictation(*state.api, sink, builder, control, state.dictation_settings);
         control->close_receiver();
     }

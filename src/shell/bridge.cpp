@@ -44,15 +44,64 @@ private:
     JSCContext* context_;
 };
 
-void deliver_frame(const std::shared_ptr<ViewHandle>& handle, const std::string& frame) {
-    if (!handle->view) return;
+// How far the page may fall behind one channel: frames handed to WebKit whose
+// script has not run yet. A producer that asks for room waits beyond this.
+constexpr std::size_t kChannelBacklog = 64;
+
+// The frames of one channel still on their way to the page. It outlives the
+// channel while frames are in flight.
+class ChannelBacklog {
+public:
+    void sent() {
+        std::lock_guard lock(mutex_);
+        ++pending_;
+    }
+
+    void delivered() {
+        std::lock_guard lock(mutex_);
+        if (pending_ > 0) --pending_;
+        if (wake_ && pending_ < kChannelBacklog) {
+            auto wake = std::move(wake_);
+            wake_ = nullptr;
+            wake();
+        }
+    }
+
+    bool wait_room(std::function<void()> wake) {
+        std::lock_guard lock(mutex_);
+        wake_ = nullptr;
+        if (!wake || pending_ < kChannelBacklog) return true;
+        wake_ = std::move(wake);
+        return false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::size_t pending_ = 0;
+    std::function<void()> wake_;
+};
+
+void frame_ran(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<ChannelBacklog>> backlog(static_cast<std::shared_ptr<ChannelBacklog>*>(data));
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
+        g_object_unref(value);
+    }
+    if (error) g_error_free(error);
+    (*backlog)->delivered();
+}
+
+void deliver_frame(const std::shared_ptr<ViewHandle>& handle, const std::string& frame,
+                   const std::shared_ptr<ChannelBacklog>& backlog) {
+    if (!handle->view) return backlog->delivered();
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&builder, "{sv}", "frame", g_variant_new_string(frame.c_str()));
     // The frame travels as an argument; service text never becomes script source.
     webkit_web_view_call_async_javascript_function(
         handle->view, "if (typeof window.__sormavineChannel === 'function') window.__sormavineChannel(frame);", -1,
-        g_variant_builder_end(&builder), nullptr, nullptr, nullptr, nullptr, nullptr);
+        g_variant_builder_end(&builder), nullptr, nullptr, nullptr, frame_ran,
+        new std::shared_ptr<ChannelBacklog>(backlog));
 }
 
 class ShellChannel final : public EventChannel {
@@ -82,13 +131,17 @@ public:
         post(frame);
     }
 
+    bool wait_room(std::function<void()> wake) override { return backlog_->wait_room(std::move(wake)); }
+
 private:
     void post(const nlohmann::ordered_json& frame) {
         auto text = frame.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-        MainOutbox::post([view = view_, text = std::move(text)] { deliver_frame(view, text); });
+        backlog_->sent();
+        MainOutbox::post([view = view_, text = std::move(text), backlog = backlog_] { deliver_frame(view, text, backlog); });
     }
 
     std::shared_ptr<ViewHandle> view_;
+    std::shared_ptr<ChannelBacklog> backlog_ = std::make_shared<ChannelBacklog>();
     std::uint64_t id_;
     std::mutex mutex_;
     std::uint64_t next_index_ = 0;

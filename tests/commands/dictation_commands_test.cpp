@@ -33,6 +33,19 @@ public:
         std::lock_guard lock(mutex);
         ended = true;
     }
+    // While `stalled`, the page reads nothing: every message sent waits.
+    bool wait_room(std::function<void()> wake) override {
+        std::lock_guard lock(mutex);
+        kept_wake = nullptr;
+        if (!wake || !stalled || messages.size() < kBacklog) return true;
+        kept_wake = std::move(wake);
+        return false;
+    }
+    void resume() {
+        std::lock_guard lock(mutex);
+        stalled = false;
+        if (kept_wake) std::exchange(kept_wake, nullptr)();
+    }
     std::vector<std::string> seen() {
         std::lock_guard lock(mutex);
         return messages;
@@ -47,6 +60,9 @@ public:
     std::vector<std::string> messages;
     bool ended = false;
     bool refuse = false;
+    static constexpr std::size_t kBacklog = 16;
+    bool stalled = false;
+    std::function<void()> kept_wake;
 };
 
 // A microphone that delivers 10 ms of 24 kHz mono S16 every 10 ms until its
@@ -62,17 +78,22 @@ public:
 
     std::atomic<int> streams_open{0};
     std::atomic<int> streams_built{0};
+    // The stream reports an error as it is stopped, as a device pulled out
+    // at that moment would.
+    std::atomic<bool> fail_on_stop{false};
 
 private:
     class Stream final : public AudioStream {
     public:
-        Stream(FakeMicrophone& owner, DataCallback on_data) : owner_(owner), on_data_(std::move(on_data)) {
+        Stream(FakeMicrophone& owner, DataCallback on_data, ErrorCallback on_error)
+            : owner_(owner), on_data_(std::move(on_data)), on_error_(std::move(on_error)) {
             ++owner_.streams_open;
             ++owner_.streams_built;
         }
         ~Stream() override {
             running_ = false;
             if (thread_.joinable()) thread_.join();
+            if (owner_.fail_on_stop) on_error_();
             --owner_.streams_open;
         }
         void start() override {
@@ -90,6 +111,7 @@ private:
     private:
         FakeMicrophone& owner_;
         DataCallback on_data_;
+        ErrorCallback on_error_;
         std::atomic<bool> running_{false};
         std::thread thread_;
     };
@@ -101,8 +123,8 @@ private:
             return StreamConfig{.channels = 1, .sample_rate = 24'000, .format = SampleFormat::S16};
         }
         std::unique_ptr<AudioStream> build_input_stream(const StreamConfig&, DataCallback on_data,
-                                                        ErrorCallback) override {
-            return std::make_unique<Stream>(owner_, std::move(on_data));
+                                                        ErrorCallback on_error) override {
+            return std::make_unique<Stream>(owner_, std::move(on_data), std::move(on_error));
         }
 
     private:
@@ -119,6 +141,8 @@ DictationTimings short_timings() {
 
 const std::string kFailed =
     R"({"code":"dictation_failed","message":"O ditado foi interrompido. O texto confirmado foi preservado. Toque no microfone para retomar."})";
+const std::string kMicrophoneUnavailable =
+    R"({"code":"microphone_unavailable","message":"Não foi possível capturar o áudio. Confira a permissão e o microfone selecionado no sistema."})";
 
 class Dictation : public CommandHarness {
 public:
@@ -501,15 +525,70 @@ TEST_F(Dictation, MissingMicrophoneAndRefusedEmits) {
         ws.send_json({{"type", "ready"}});
         ws.drain(3s);
     });
-    EXPECT_EQ(
-        reply_text(start().get()),
-        R"({"code":"microphone_unavailable","message":"Não foi possível capturar o áudio. Confira a permissão e o microfone selecionado no sistema."})");
+    EXPECT_EQ(reply_text(start().get()), kMicrophoneUnavailable);
 
     // The page is gone: the first event cannot be written.
     state->dictation_settings.audio_backend = microphone;
     channel = std::make_shared<RecordingChannel>();
     channel->refuse = true;
     EXPECT_EQ(reply_text(start().get()), kFailed);
+}
+
+TEST_F(Dictation, ACaptureFailureWhileFinishingIsTheMicrophones) {
+    // The queue has closed by the time the loop looks; the failure still wins
+    // and no "finish" goes out.
+    microphone->fail_on_stop = true;
+    std::promise<void> got_audio;
+    serve([&](FakeWebSocket& ws) {
+        ws.send_json({{"type", "ready"}});
+        for (auto frame = ws.read_frame(); frame; frame = ws.read_frame()) {
+            if (frame->opcode == kWsBinary) break;
+        }
+        got_audio.set_value();
+        ws.drain(3s);
+    });
+    auto call = start();
+    ASSERT_EQ(got_audio.get_future().wait_for(5s), std::future_status::ready);
+    signal_dictation(state->dictation, false);
+    EXPECT_EQ(reply_text(call.get()), kMicrophoneUnavailable);
+    EXPECT_EQ(channel->seen(), (std::vector<std::string>{R"({"type":"ready"})"}));
+    for (const auto& frame : peer_frames()) EXPECT_NE(frame.opcode, kWsText);
+    EXPECT_EQ(microphone->streams_open, 0);
+}
+
+TEST_F(Dictation, AFloodOfTranscriptsWaitsForThePage) {
+    // Far more than the socket buffers hold, so the service is held back.
+    constexpr int kFlood = 8'000;
+    const std::string padding(4'000, 'x');
+    std::atomic<bool> flooded{false};
+    serve([&](FakeWebSocket& ws) {
+        ws.send_json({{"type", "ready"}});
+        for (int i = 0; i < kFlood; ++i) {
+            if (!ws.send_json({{"type", "transcript"}, {"confirmed", std::to_string(i)}, {"provisional", padding}})) return;
+        }
+        flooded = true;
+        ws.send_json({{"type", "done"}});
+        ws.drain(5s);
+    });
+    channel->stalled = true;
+    auto call = start();
+    ASSERT_TRUE(channel->wait_for(RecordingChannel::kBacklog));
+    std::this_thread::sleep_for(300ms);
+    // The reader stopped: the page holds a bounded backlog, the service waits
+    // and the session goes on.
+    EXPECT_EQ(channel->seen().size(), RecordingChannel::kBacklog);
+    EXPECT_FALSE(flooded);
+    EXPECT_EQ(call.wait_for(0s), std::future_status::timeout);
+
+    channel->resume();
+    EXPECT_EQ(reply_text(call.get()), "null");
+    auto seen = channel->seen();
+    ASSERT_EQ(seen.size(), kFlood + 2u);
+    EXPECT_EQ(seen.front(), R"({"type":"ready"})");
+    for (int i = 0; i < kFlood; ++i) {
+        ASSERT_EQ((*parse_json(seen[i + 1]).value)["confirmed"], std::to_string(i));
+    }
+    EXPECT_EQ(seen.back(), R"({"type":"done"})");
 }
 
 TEST_F(Dictation, BuilderFrameLimitAndOrder) {

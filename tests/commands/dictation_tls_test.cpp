@@ -79,7 +79,7 @@ TEST(DictationTls, SelfSignedCertificateFailsTheConnection) {
     settings.timings.connect = 5s;
     auto control = std::make_shared<ControlWatch>();
     auto started = std::chrono::steady_clock::now();
-    auto result = open_dictation(target, [](const Json&) { return true; }, std::nullopt, control, settings);
+    auto result = open_dictation(target, {.send = [](const Json&) { return true; }}, std::nullopt, control, settings);
     server.join();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().code, "dictation_failed");

@@ -16,8 +16,15 @@
 
 namespace sormavine {
 
-// Writes one event to the page's channel; false when it could not.
-using DictationEventSink = std::function<bool(const Json&)>;
+// The page's side of a session.
+struct DictationEventSink {
+    // Writes one event to the page's channel; false when it could not.
+    std::function<bool(const Json&)> send;
+    // Optional: true when the page can take more events now; otherwise the
+    // wake-up is kept and called once (from any thread; it only posts) when
+    // it can. Called with null to drop a kept wake-up for good.
+    std::function<bool(std::function<void()>)> wait_room;
+};
 
 // Where the upgrade goes and what it carries.
 struct DictationTarget {

@@ -65,6 +65,7 @@ public:
         arm_read();
         pump();
         io_.run();
+        if (events_.wait_room) events_.wait_room(nullptr);
         return result_.value_or(std::unexpected(dictation_failed()));
     }
 
@@ -209,14 +210,27 @@ private:
                 } else if constexpr (std::is_same_v<T, service_message::Ready>) {
                     if (!server_ready_) failed = !on_first_ready();
                 } else if constexpr (std::is_same_v<T, service_message::Emit>) {
-                    failed = !events_(read.event);
+                    failed = !events_.send(read.event);
                     ends = read.ends;
                 }
             },
             message);
         if (failed) return fail(dictation_failed());
         if (ends) return end(Result<void>{});
-        arm_read();
+        read_when_page_has_room();
+    }
+
+    // A page that falls behind a flood of messages stops the reading, so the
+    // socket fills and the service has to wait; nothing is dropped, and the
+    // control, the audio and the deadline are served meanwhile.
+    void read_when_page_has_room() {
+        if (!events_.wait_room) return arm_read();
+        bool room = events_.wait_room([this] {
+            asio::post(io_, [this] {
+                if (!ended_) arm_read();
+            });
+        });
+        if (room) arm_read();
     }
 
     bool on_first_ready() {
@@ -227,7 +241,7 @@ private:
             queue_->sender.close();
         }
         server_ready_ = true;
-        if (!events_(Json{{"type", "ready"}})) return false;
+        if (!events_.send(Json{{"type", "ready"}})) return false;
         set_deadline(settings_.timings.recording);
         int handle = ::dup(queue_->receiver.wait_handle());
         if (handle < 0) {
@@ -270,6 +284,7 @@ private:
         busy_ = false;
         result_ = std::move(result);
         control_->set_waker(nullptr);
+        if (events_.wait_room) events_.wait_room(nullptr);
         if (queue_) queue_->sender.close();
         flags_->stop_requested = true;
         // Dropping the connection without a closing handshake; every pending
