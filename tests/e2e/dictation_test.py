@@ -1,0 +1,102 @@
+"""Dictation in the real window: the page starts a session through the bridge,
+speech plays into the test session's PulseAudio source, the standalone fake
+service answers the audio it receives with transcripts, and the page gets
+every event in order, then the reply."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from service import FakeServiceProcess  # noqa: E402
+from webdriver import Session, host_call  # noqa: E402
+
+APP = os.environ["SORMAVINE_APP"]
+SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
+SINK = os.environ.get("SORMAVINE_TEST_PULSE_SINK", "")
+SPEECH = "Fígado de dimensões normais, contornos regulares e ecotextura homogênea."
+
+# Starts the session and keeps, in arrival order, every event and then the
+# reply, so the test can read the order the page saw.
+START = """
+const log = [];
+window.__dictation = log;
+const events = host.openChannel();
+events.onmessage = (event) => log.push({event});
+host.invoke('start_dictation', {events, builder: {type: 'builder', report_kind: 'abdome_total',
+                                                  extracted: {}, auto_intent: true, body: 'Exame realizado.'}})
+  .then((value) => log.push({reply: value}), (error) => log.push({error}));
+"""
+
+
+@unittest.skipUnless(SINK or os.environ.get("SORMAVINE_IN_TEST_SESSION"),
+                     "needs the PulseAudio server of scripts/test-session.sh")
+class DictationEndToEnd(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(SINK, "the test session started no PulseAudio server")
+        self.temp = tempfile.mkdtemp(prefix="sormavine-dictation-")
+        self.speech = os.path.join(self.temp, "speech.wav")
+        subprocess.run(["espeak-ng", "-v", "pt-br", "-s", "150", "-w", self.speech, SPEECH], check=True)
+        self.player = None
+        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        self.service = FakeServiceProcess()
+        self.s = Session(APP)
+        self.assertTrue(self.s.wait_for("return document.readyState === 'complete'"))
+        challenge = self.ok("'request_whatsapp_code', {input: {phoneE164: '+5511987654321', purpose: 'phone_access'}}")
+        self.ok("'verify_whatsapp_code', {input: {challengeId: '%s', code: '123456'}}" % challenge["challenge_id"])
+
+    def tearDown(self):
+        if self.player:
+            self.player.terminate()
+            self.player.wait(10)
+        self.s.close()
+        self.service.stop()
+        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        shutil.rmtree(self.temp, ignore_errors=True)
+
+    def ok(self, args):
+        got = self.s.execute_async(host_call("return await host.invoke(%s);" % args))
+        self.assertIn("ok", got, got)
+        return got["ok"]
+
+    def test_the_page_dictates_and_gets_every_event_before_the_reply(self):
+        self.player = subprocess.Popen(["paplay", "--latency-msec=50", "--device=" + SINK, self.speech])
+        self.s.execute_async(host_call(START))
+        # The service answers each half second of audio it received.
+        self.assertTrue(self.s.wait_for("return (window.__dictation || [])"
+                                        ".filter(e => e.event && e.event.type === 'transcript').length >= 2"),
+                        self.s.execute("return window.__dictation"))
+        self.assertIsNone(self.ok("'stop_dictation', {cancel: false}"))
+        self.assertTrue(self.s.wait_for("return window.__dictation.some(e => !('event' in e))"))
+        log = self.s.execute("return window.__dictation")
+
+        self.assertEqual(log[-1], {"reply": None}, log)
+        events = [entry["event"] for entry in log[:-1]]
+        self.assertEqual(events[0], {"type": "ready"})
+        self.assertEqual(events[1], {"type": "status", "phase": "transcribing"})
+        transcripts = [e for e in events[2:] if e["type"] == "transcript"]
+        self.assertEqual(events[2:2 + len(transcripts)], transcripts, "transcripts come together, in order")
+        words = SPEECH.split()
+        for n, event in enumerate(transcripts, start=1):
+            self.assertEqual(event["confirmed"], " ".join(words[:n]))
+            self.assertEqual(set(event), {"type", "confirmed", "provisional", "display_body", "cursor_utf16",
+                                          "display_cursor_utf16"})
+        confirmed = transcripts[-1]["confirmed"]
+        rest = events[2 + len(transcripts):]
+        self.assertEqual([e["type"] for e in rest], ["status", "document", "done"])
+        self.assertEqual(rest[0]["phase"], "formatting")
+        self.assertEqual(rest[1]["body"], "Exame realizado.\n" + confirmed)
+        self.assertEqual(rest[1]["captured_speech"], confirmed)
+
+        # The slot is free again: a second session can start and be cancelled.
+        self.s.execute_async(host_call(START))
+        self.assertTrue(self.s.wait_for("return window.__dictation.length >= 1"))
+        self.assertIsNone(self.ok("'stop_dictation', {cancel: true}"))
+        self.assertTrue(self.s.wait_for("return window.__dictation.some(e => !('event' in e))"))
+        self.assertEqual(self.s.execute("return window.__dictation.at(-1)"), {"reply": None})
+
+
+if __name__ == "__main__":
+    unittest.main()
