@@ -27,6 +27,12 @@ std::optional<std::string> serialize_body(const Json& body) {
     }
 }
 
+ApiRequest json_request(HttpMethod method, std::string_view path, Auth auth, const std::optional<Json>& body) {
+    ApiRequest request{.method = method, .path = path, .auth = auth};
+    if (body) request.body = &*body;
+    return request;
+}
+
 }  // namespace
 
 std::string bearer_value(std::string_view token) { return "Bearer " + std::string(token); }
@@ -90,41 +96,38 @@ Result<void> ApiClient::delete_refresh_token() {
     return run_blocking<void>([store] { return store->delete_refresh_token(); }, store_no_answer());
 }
 
-Result<HttpResponse> ApiClient::send_json_request(HttpMethod method, std::string_view path,
-                                                  const std::optional<Json>& body,
-                                                  const std::optional<std::string>& token,
-                                                  std::optional<std::chrono::milliseconds> total_limit,
-                                                  std::optional<std::size_t> body_cap) {
-    auto url = api_url(path);
+Result<HttpResponse> ApiClient::send_once(const ApiRequest& description, const std::optional<std::string>& token) {
+    // An upload's files are checked before its path: a bad file is reported
+    // whatever the path.
+    std::optional<MultipartBody> multipart;
+    if (const auto* upload = std::get_if<UploadBody>(&description.body)) {
+        auto built = build_multipart(upload->files, upload->text, upload->file_part);
+        if (!built) return std::unexpected(std::move(built.error()));
+        multipart = std::move(*built);
+    }
+    auto url = api_url(description.path);
     if (!url) return std::unexpected(std::move(url.error()));
     HttpRequest request;
-    request.method = method;
+    request.method = description.method;
     request.url = std::move(*url);
-    request.total_limit = total_limit;
-    request.body_cap = body_cap.value_or(options_.json_body_cap);
+    request.total_limit = description.total_limit;
+    request.body_cap = description.body_cap.value_or(options_.json_body_cap);
     if (token) request.headers.push_back({"Authorization", bearer_value(*token)});
-    // Without a token the body is a code, a phone number or a refresh token.
-    request.body_carries_secret = !token && body;
-    if (body) {
-        auto text = serialize_body(*body);
+    bool has_body = !std::holds_alternative<std::monostate>(description.body);
+    request.body_carries_secret = description.body_carries_secret.value_or(!token && has_body);
+    if (const auto* json = std::get_if<const Json*>(&description.body)) {
+        auto text = serialize_body(**json);
         if (!text) return fail(errors::kInvalidRequest);
         request.body = std::move(*text);
         request.content_type = "application/json";
+    } else if (const auto* text = std::get_if<TextBody>(&description.body)) {
+        request.body = std::string(text->text);
+        request.content_type = std::string(text->content_type);
+    } else if (multipart) {
+        request.body = std::move(multipart->body);
+        request.content_type = std::move(multipart->content_type);
     }
     return http_->send(request);
-}
-
-Result<HttpResponse> ApiClient::send_with_token(HttpMethod method, std::string_view path, const std::string& token,
-                                                const std::optional<Json>& body, std::optional<std::size_t> body_cap) {
-    std::optional<std::chrono::milliseconds> limit;
-    if (has_short_limit(path)) limit = options_.short_request_limit;
-    return send_json_request(method, path, body, token, limit, body_cap);
-}
-
-Result<HttpResponse> ApiClient::send_public(HttpMethod method, std::string_view path, const std::optional<Json>& body,
-                                            std::optional<std::chrono::milliseconds> total_limit,
-                                            std::optional<std::size_t> body_cap) {
-    return send_json_request(method, path, body, std::nullopt, total_limit, body_cap);
 }
 
 Result<std::string> ApiClient::token_for_retry(const std::string& refused) {
@@ -136,20 +139,41 @@ Result<std::string> ApiClient::token_for_retry(const std::string& refused) {
     return std::move(session->access_token);
 }
 
-Result<HttpResponse> ApiClient::send_authorized(HttpMethod method, std::string_view path,
-                                                const std::optional<Json>& body, std::optional<std::size_t> body_cap) {
+template <typename T, typename Finish>
+Result<T> ApiClient::exchange(const ApiRequest& request, Finish finish) {
+    if (request.auth == Auth::None) {
+        auto response = send_once(request, std::nullopt);
+        if (!response) return std::unexpected(std::move(response.error()));
+        return finish(std::move(*response));
+    }
     auto token = access_token();
     if (!token) return unauthorized();
-    auto first = send_with_token(method, path, *token, body, body_cap);
-    if (!first || first->status() != 401) return first;
+    auto first = send_once(request, token);
+    if (!first) return std::unexpected(std::move(first.error()));
+    if (first->status() != 401) return finish(std::move(*first));
 
     std::lock_guard refresh(refresh_lock_);
     auto retry_token = token_for_retry(*token);
     if (!retry_token) return std::unexpected(std::move(retry_token.error()));
-    auto retry = send_with_token(method, path, *retry_token, body, body_cap);
-    if (!retry || retry->status() != 401) return retry;
+    auto retry = send_once(request, std::move(*retry_token));
+    if (!retry) return std::unexpected(std::move(retry.error()));
+    if (retry->status() != 401) return finish(std::move(*retry));
     if (auto cleared = clear_session(); !cleared) return std::unexpected(std::move(cleared.error()));
     return unauthorized();
+}
+
+Result<HttpResponse> ApiClient::send(const ApiRequest& request) {
+    return exchange<HttpResponse>(request, [](HttpResponse&& response) -> Result<HttpResponse> {
+        return std::move(response);
+    });
+}
+
+Result<HttpResponse> ApiClient::send_authorized(HttpMethod method, std::string_view path,
+                                                const std::optional<Json>& body, std::optional<std::size_t> body_cap) {
+    auto request = json_request(method, path, Auth::Bearer, body);
+    if (has_short_limit(path)) request.total_limit = options_.short_request_limit;
+    request.body_cap = body_cap;
+    return send(request);
 }
 
 Result<Json> ApiClient::request_json(HttpMethod method, std::string_view path, const std::optional<Json>& body) {
@@ -158,40 +182,21 @@ Result<Json> ApiClient::request_json(HttpMethod method, std::string_view path, c
     return read_json_response(*response);
 }
 
-Result<HttpResponse> ApiClient::send_multipart_with_token(std::string_view path, std::span<const StagedFile> files,
-                                                          const TextPart& text, const std::string& token,
-                                                          std::string_view file_part) {
-    auto multipart = build_multipart(files, text, file_part);
-    if (!multipart) return std::unexpected(std::move(multipart.error()));
-    auto url = api_url(path);
-    if (!url) return std::unexpected(std::move(url.error()));
-    HttpRequest request;
-    request.method = HttpMethod::Post;
-    request.url = std::move(*url);
-    request.headers.push_back({"Authorization", bearer_value(token)});
-    request.body_carries_secret = false;
-    request.body_cap = options_.json_body_cap;
-    request.body = std::move(multipart->body);
-    request.content_type = std::move(multipart->content_type);
-    return http_->send(request);
+Result<HttpResponse> ApiClient::send_public(HttpMethod method, std::string_view path, const std::optional<Json>& body,
+                                            std::optional<std::chrono::milliseconds> total_limit,
+                                            std::optional<std::size_t> body_cap) {
+    auto request = json_request(method, path, Auth::None, body);
+    request.total_limit = total_limit;
+    request.body_cap = body_cap;
+    return send(request);
 }
 
 Result<Json> ApiClient::send_authorized_multipart(std::string_view path, std::span<const StagedFile> files,
                                                   const TextPart& text, std::string_view file_part) {
-    auto token = access_token();
-    if (!token) return unauthorized();
-    auto first = send_multipart_with_token(path, files, text, *token, file_part);
-    if (!first) return std::unexpected(std::move(first.error()));
-    if (first->status() != 401) return read_json_response(*first);
-
-    std::lock_guard refresh(refresh_lock_);
-    auto retry_token = token_for_retry(*token);
-    if (!retry_token) return std::unexpected(std::move(retry_token.error()));
-    auto retry = send_multipart_with_token(path, files, text, *retry_token, file_part);
-    if (!retry) return std::unexpected(std::move(retry.error()));
-    if (retry->status() != 401) return read_json_response(*retry);
-    if (auto cleared = clear_session(); !cleared) return std::unexpected(std::move(cleared.error()));
-    return unauthorized();
+    ApiRequest request{.method = HttpMethod::Post,
+                       .path = path,
+                       .body = UploadBody{.files = files, .text = text, .file_part = file_part}};
+    return exchange<Json>(request, [](HttpResponse&& response) { return read_json_response(response); });
 }
 
 Result<SessionWire> ApiClient::refresh_session() {

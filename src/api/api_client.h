@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "api/http_client.h"
 #include "api/multipart.h"
@@ -45,6 +46,40 @@ std::string bearer_value(std::string_view token);
 // limit instead of the client's.
 bool has_short_limit(std::string_view path);
 
+// Whether a request goes with the bearer token, refreshed once after a 401.
+enum class Auth { None, Bearer };
+
+// A body already written, sent as it is.
+struct TextBody {
+    std::string_view text;
+    std::string_view content_type = "application/json";
+};
+
+// Uploads: one part per file, named `file_part` ("image" for exam files,
+// "logo" for the clinic logo), then the text part (none when its name is
+// empty). Built again from the same files for a retry.
+struct UploadBody {
+    std::span<const StagedFile> files;
+    TextPart text;
+    std::string_view file_part = "image";
+};
+
+// One request to the service, described once; ApiClient::send builds it.
+// Everything it refers to must outlive the call.
+struct ApiRequest {
+    HttpMethod method = HttpMethod::Get;
+    std::string_view path;
+    Auth auth = Auth::Bearer;
+    std::variant<std::monostate, const Json*, TextBody, UploadBody> body;
+    // Replaces the client's whole-request limit.
+    std::optional<std::chrono::milliseconds> total_limit;
+    // The most bytes kept of a 2xx body; by default the client's JSON cap.
+    std::optional<std::size_t> body_cap;
+    // By default a body sent without the bearer token carries a secret (a
+    // code, a phone number, a refresh token) and nothing else does.
+    std::optional<bool> body_carries_secret;
+};
+
 class ApiClient {
 public:
     // https, or http on "localhost", "127.0.0.1" or "[::1]"; query and
@@ -74,14 +109,15 @@ public:
     Result<void> delete_refresh_token();
 
     // --- requests ---
-    // One attempt with the given token; any reply, whatever its status.
-    // `body_cap` bounds a 2xx body (see HttpRequest::body_cap); by default
-    // the JSON cap. A caller that expects a file passes its own limit.
-    Result<HttpResponse> send_with_token(HttpMethod method, std::string_view path, const std::string& token,
-                                         const std::optional<Json>& body,
-                                         std::optional<std::size_t> body_cap = std::nullopt);
-    // With the current token, refreshing once and retrying once after a 401.
-    // The reply is never a 401; its body is for the caller to read.
+    // The one way out. Without the token: one attempt. With it: the current
+    // token, and after a 401 one refresh and one retry; the reply is then
+    // never a 401. Any other reply is returned whatever its status, its body
+    // for the caller to read after the refresh lock is free.
+    Result<HttpResponse> send(const ApiRequest& request);
+
+    // send with the token and the short limit on the paths has_short_limit
+    // names. `body_cap` bounds a 2xx body; by default the JSON cap. A caller
+    // that expects a file passes its own limit.
     Result<HttpResponse> send_authorized(HttpMethod method, std::string_view path,
                                          const std::optional<Json>& body = std::nullopt,
                                          std::optional<std::size_t> body_cap = std::nullopt);
@@ -92,21 +128,14 @@ public:
     template <typename T>
     Result<Json> send_json(HttpMethod method, std::string_view path, const T& body);
 
-    // A request without the bearer token (sign-in, code requests, the report
-    // schema): no refresh, no retry. `total_limit` replaces the client's.
+    // A request without the bearer token (sign-in, code requests): no
+    // refresh, no retry. `total_limit` replaces the client's.
     Result<HttpResponse> send_public(HttpMethod method, std::string_view path, const std::optional<Json>& body,
                                      std::optional<std::chrono::milliseconds> total_limit = std::nullopt,
                                      std::optional<std::size_t> body_cap = std::nullopt);
 
-    // Uploads: one part per file, named `file_part` ("image" for exam files,
-    // "logo" for the clinic logo), then the text part (none when its name is
-    // empty). Client-wide limits on every path.
-    Result<HttpResponse> send_multipart_with_token(std::string_view path, std::span<const StagedFile> files,
-                                                   const TextPart& text, const std::string& token,
-                                                   std::string_view file_part = "image");
-    // The refresh-and-retry rule of send_authorized; the body is rebuilt from
-    // the same files for the retry, and the reply read as JSON, the retry's
-    // while refresh_lock() is still held.
+    // An upload with the token, under the client-wide limits on every path;
+    // the reply read as JSON, after a retry while refresh_lock() is still held.
     Result<Json> send_authorized_multipart(std::string_view path, std::span<const StagedFile> files,
                                            const TextPart& text, std::string_view file_part = "image");
 
@@ -126,10 +155,12 @@ private:
     ApiClient(Url base_url, std::shared_ptr<HttpClient> http, std::shared_ptr<SecureStore> store,
               ApiClientOptions options);
 
-    Result<HttpResponse> send_json_request(HttpMethod method, std::string_view path, const std::optional<Json>& body,
-                                           const std::optional<std::string>& token,
-                                           std::optional<std::chrono::milliseconds> total_limit,
-                                           std::optional<std::size_t> body_cap);
+    // One attempt, with `token` when there is one.
+    Result<HttpResponse> send_once(const ApiRequest& request, const std::optional<std::string>& token);
+    // send's rule, written once; `finish` turns the last reply into the
+    // result, after a retry while refresh_lock() is still held.
+    template <typename T, typename Finish>
+    Result<T> exchange(const ApiRequest& request, Finish finish);
     // Steps after a first 401: under refresh_lock, the token to retry with,
     // or the error that ends the request.
     Result<std::string> token_for_retry(const std::string& refused);

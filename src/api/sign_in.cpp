@@ -34,18 +34,13 @@ std::string to_upper_full(std::string_view text) {
 
 // No bearer token, no refresh, one attempt. The body is written here so that
 // a record keeps its member order.
-Result<HttpResponse> post_sign_in(ApiClient& api, std::string_view path, std::string body,
+Result<HttpResponse> post_sign_in(ApiClient& api, std::string_view path, const std::string& body,
                                   std::optional<std::chrono::milliseconds> limit) {
-    auto url = api.api_url(path);
-    if (!url) return std::unexpected(std::move(url.error()));
-    HttpRequest request;
-    request.method = HttpMethod::Post;
-    request.url = std::move(*url);
-    request.body = std::move(body);
-    request.content_type = "application/json";
-    request.total_limit = limit;
-    request.body_cap = api.options().json_body_cap;
-    return api.http().send(request);
+    return api.send({.method = HttpMethod::Post,
+                     .path = path,
+                     .auth = Auth::None,
+                     .body = TextBody{.text = body},
+                     .total_limit = limit});
 }
 
 std::string json_text(const OrderedJson& value) {

@@ -7,6 +7,6 @@
 namespace sormavine::schema {
 
 // The fetch for load_report_schema. `api` must outlive the returned function.
-SchemaFetch fetch_from_service(const ApiClient& api);
+SchemaFetch fetch_from_service(ApiClient& api);
 
 }  // namespace sormavine::schema
