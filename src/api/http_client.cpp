@@ -7,6 +7,7 @@
 
 #include "api/url.h"
 #include "error/messages.h"
+#include "util/c_ptr.h"
 
 namespace sormavine {
 
@@ -42,15 +43,8 @@ bool is_header_safe(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-
-using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+using EasyHandle = CPtr<CURL, curl_easy_cleanup>;
+using HeaderList = CPtr<curl_slist, curl_slist_free_all>;
 
 // What the callbacks of one attempt collect.
 struct Transfer {

@@ -7,6 +7,7 @@
 
 #include "app/identity.h"
 #include "error/messages.h"
+#include "util/gobject_ptr.h"
 
 namespace sormavine {
 
@@ -16,20 +17,9 @@ constexpr const char* kUserName = "refresh-token";
 constexpr const char* kItemLabel = "Sormavine desktop";
 constexpr const char* kTextContentType = "text/plain";
 
-struct HashTableUnref {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-struct SecretValueUnref {
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-struct ItemListFree {
-    void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
-};
-// Errors are only ever checked, never shown: their detail may name the item.
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using SecretValuePtr = CPtr<SecretValue, secret_value_unref>;
+void free_item_list(GList* items) { g_list_free_full(items, g_object_unref); }
+using ItemList = CPtr<GList, free_item_list>;
 
 // Found by its attributes alone, whatever schema name a stored item carries.
 const SecretSchema& entry_schema() {
@@ -53,7 +43,7 @@ SecretService* connection() {
     std::call_once(once, [] {
         GError* raw = nullptr;
         service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &raw);
-        ErrorPtr error(raw);
+        GErrorPtr error(raw);
         if (error && service) {
             g_object_unref(service);
             service = nullptr;
@@ -62,7 +52,7 @@ SecretService* connection() {
     return service;
 }
 
-using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
+using Attributes = GHashTablePtr;
 
 // The entry's lookup attributes.
 Attributes open_entry() {
@@ -84,15 +74,15 @@ Result<std::optional<std::string>> KeyringStore::load_refresh_token() {
     // A search, not a plain lookup: a lookup answers "nothing" for an item
     // whose collection stayed locked (the unlock prompt was dismissed), and
     // that must not read as "signed out".
-    std::unique_ptr<GList, ItemListFree> items(secret_service_search_sync(
+    ItemList items(secret_service_search_sync(
         service, &entry_schema(), attributes.get(),
         static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &raw));
-    ErrorPtr error(raw);
+    GErrorPtr error(raw);
     if (error) return fail(store_errors::kReadFailed);
     if (!items) return std::optional<std::string>();
     auto* item = SECRET_ITEM(items->data);
     if (secret_item_get_locked(item)) return fail(store_errors::kReadFailed);
-    std::unique_ptr<SecretValue, SecretValueUnref> value(secret_item_get_secret(item));
+    SecretValuePtr value(secret_item_get_secret(item));
     if (!value) return fail(store_errors::kReadFailed);
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
@@ -108,12 +98,11 @@ Result<void> KeyringStore::save_refresh_token(const std::string& token) {
     SecretService* service = connection();
     if (!service) return fail(store_errors::kUnavailable);
     auto attributes = open_entry();
-    std::unique_ptr<SecretValue, SecretValueUnref> value(
-        secret_value_new(token.data(), static_cast<gssize>(token.size()), kTextContentType));
+    SecretValuePtr value(secret_value_new(token.data(), static_cast<gssize>(token.size()), kTextContentType));
     GError* raw = nullptr;
     gboolean stored = secret_service_store_sync(service, &entry_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
                                                 kItemLabel, value.get(), nullptr, &raw);
-    ErrorPtr error(raw);
+    GErrorPtr error(raw);
     if (error || !stored) return fail(store_errors::kWriteFailed);
     return {};
 }
@@ -125,7 +114,7 @@ Result<void> KeyringStore::delete_refresh_token() {
     GError* raw = nullptr;
     // FALSE without an error means that nothing was stored.
     secret_service_clear_sync(service, &entry_schema(), attributes.get(), nullptr, &raw);
-    ErrorPtr error(raw);
+    GErrorPtr error(raw);
     if (error) return fail(store_errors::kDeleteFailed);
     return {};
 }

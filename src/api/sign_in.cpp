@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "error/messages.h"
+#include "util/gobject_ptr.h"
 #include "util/text.h"
 
 namespace sormavine {
@@ -27,8 +28,7 @@ std::string to_upper_full(std::string_view text) {
         }
         return out;
     }
-    std::unique_ptr<gchar, decltype(&g_free)> upper(g_utf8_strup(text.data(), static_cast<gssize>(text.size())),
-                                                   &g_free);
+    GCharPtr upper(g_utf8_strup(text.data(), static_cast<gssize>(text.size())));
     return upper ? std::string(upper.get()) : std::string(text);
 }
 

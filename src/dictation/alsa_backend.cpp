@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "util/c_ptr.h"
+
 namespace sormavine {
 
 namespace {
@@ -35,20 +37,9 @@ void silence_alsa_errors() {
     std::call_once(once, [] { snd_lib_error_set_handler(silent_error_handler); });
 }
 
-struct PcmCloser {
-    void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
-};
-using PcmHandle = std::unique_ptr<snd_pcm_t, PcmCloser>;
-
-struct HwParamsFree {
-    void operator()(snd_pcm_hw_params_t* p) const { snd_pcm_hw_params_free(p); }
-};
-using HwParams = std::unique_ptr<snd_pcm_hw_params_t, HwParamsFree>;
-
-struct SwParamsFree {
-    void operator()(snd_pcm_sw_params_t* p) const { snd_pcm_sw_params_free(p); }
-};
-using SwParams = std::unique_ptr<snd_pcm_sw_params_t, SwParamsFree>;
+using PcmHandle = CPtr<snd_pcm_t, snd_pcm_close>;
+using HwParams = CPtr<snd_pcm_hw_params_t, snd_pcm_hw_params_free>;
+using SwParams = CPtr<snd_pcm_sw_params_t, snd_pcm_sw_params_free>;
 
 HwParams make_hw_params() {
     snd_pcm_hw_params_t* p = nullptr;

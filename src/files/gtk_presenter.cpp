@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "files/dialog_presenter.h"
-#include "shell/gobject_ptr.h"
+#include "util/gobject_ptr.h"
 
 namespace sormavine {
 

@@ -4,32 +4,15 @@
 #include <utility>
 
 #include "files/dialog_presenter.h"
-#include "shell/gobject_ptr.h"
+#include "util/gobject_ptr.h"
 
 namespace sormavine {
 
 namespace {
 
-struct VariantUnref {
-    void operator()(GVariant* value) const {
-        if (value) g_variant_unref(value);
-    }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
-
-struct ParentFree {
-    void operator()(XdpParent* parent) const {
-        if (parent) xdp_parent_free(parent);
-    }
-};
-using ParentPtr = std::unique_ptr<XdpParent, ParentFree>;
-
-struct ErrorFree {
-    void operator()(GError* error) const {
-        if (error) g_error_free(error);
-    }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using VariantPtr = GVariantPtr;
+using ParentPtr = CPtr<XdpParent, xdp_parent_free>;
+using ErrorPtr = GErrorPtr;
 
 // a(sa(us)): named filters of glob patterns (type 0).
 VariantPtr filters_variant(const std::vector<FileFilter>& filters) {

@@ -7,7 +7,7 @@
 
 #include "commands/reply_once.h"
 #include "shell/bridge_message.h"
-#include "shell/gobject_ptr.h"
+#include "util/gobject_ptr.h"
 #include "shell/main_outbox.h"
 
 namespace sormavine {
@@ -30,9 +30,8 @@ public:
         reply_ = nullptr;
         context_ = nullptr;
         MainOutbox::post([target, context, envelope = std::move(envelope)] {
-            JSCValue* value = jsc_value_new_string(context, envelope.c_str());
-            webkit_script_message_reply_return_value(target, value);
-            g_object_unref(value);
+            auto value = adopt(jsc_value_new_string(context, envelope.c_str()));
+            webkit_script_message_reply_return_value(target, value.get());
             webkit_script_message_reply_unref(target);
             g_object_unref(context);
         });

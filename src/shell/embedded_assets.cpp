@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "util/c_ptr.h"
+
 namespace sormavine {
 
 namespace {
@@ -13,8 +15,7 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 }
 
 std::optional<std::string> decompress(std::span<const unsigned char> data) {
-    std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
-        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+    CPtr<BrotliDecoderState, BrotliDecoderDestroyInstance> state(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
     if (!state) return std::nullopt;
     std::string out;
     std::size_t available_in = data.size();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell/app_scheme.h"
-#include "shell/gobject_ptr.h"
+#include "util/gobject_ptr.h"
 #include "shell/main_outbox.h"
 #include "shell/page_policy.h"
 #include "shell/uri_schemes.h"

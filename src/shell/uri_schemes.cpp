@@ -3,7 +3,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/gobject_ptr.h"
+#include "util/gobject_ptr.h"
 #include "shell/web_view.h"
 
 namespace sormavine {
@@ -45,10 +45,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     } catch (...) {
         response = SchemeResponse{500, "text/plain; charset=utf-8", {{"Content-Type", "text/plain; charset=utf-8"}}, "error"};
     }
-    GBytes* bytes = body_bytes(std::move(response));
-    const gsize size = g_bytes_get_size(bytes);
-    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    GBytesPtr bytes(body_bytes(std::move(response)));
+    const gsize size = g_bytes_get_size(bytes.get());
+    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     auto reply = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
     webkit_uri_scheme_response_set_status(reply.get(), response.status, nullptr);
     if (!response.content_type.empty()) webkit_uri_scheme_response_set_content_type(reply.get(), response.content_type.c_str());

@@ -99,10 +99,9 @@ void set_icon(GtkWindow* window, const WindowSettings& settings) {
         settings.icon_rgba.size() != static_cast<std::size_t>(settings.icon_size) * settings.icon_size * 4) {
         return;
     }
-    GBytes* pixels = g_bytes_new_static(settings.icon_rgba.data(), settings.icon_rgba.size());
-    auto icon = adopt(gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, settings.icon_size,
+    GBytesPtr pixels(g_bytes_new_static(settings.icon_rgba.data(), settings.icon_rgba.size()));
+    auto icon = adopt(gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, settings.icon_size,
                                                 settings.icon_size, settings.icon_size * 4));
-    g_bytes_unref(pixels);
     gtk_window_set_icon(window, icon.get());
 }
 

@@ -10,7 +10,7 @@
 
 #include "app/app_context.h"
 #include "shell/bridge.h"
-#include "shell/gobject_ptr.h"
+#include "util/gobject_ptr.h"
 #include "shell/shell.h"
 
 typedef struct _GtkWidget GtkWidget;
