@@ -92,13 +92,10 @@ Result<std::vector<StagedFileView>> pick_exam_files(StagedFiles& staged, FileDia
                                                     const std::vector<Uuid>& current) {
     if (current.size() > kMaxStagedFiles || !all_distinct(current)) return limits_error();
     std::uint64_t total = 0;
-    {
-        std::lock_guard lock(staged.mutex);
-        for (const auto& id : current) {
-            auto it = staged.files.find(id);
-            if (it == staged.files.end()) return refuse(kStagedFileNotFound, kStagedFileNotFoundMessage);
-            total += it->second.bytes.size();
-        }
+    if (auto held = staged.bytes_of(current)) {
+        total += *held;
+    } else {
+        return refuse(kStagedFileNotFound, kStagedFileNotFoundMessage);
     }
 
     if (dialog == nullptr) return refuse("internal_error", "Não foi possível abrir a janela de seleção de arquivos.");
@@ -132,43 +129,23 @@ Result<std::vector<StagedFileView>> pick_exam_files(StagedFiles& staged, FileDia
 
     std::vector<StagedFileView> views;
     views.reserve(prepared.size());
-    std::lock_guard lock(staged.mutex);
+    std::vector<std::pair<Uuid, StagedFile>> entries;
+    entries.reserve(prepared.size());
     for (auto& file : prepared) {
         Uuid id = Uuid::new_v4();
         views.push_back(StagedFileView{id, file.file_name, file.bytes.size(), file.kind, file.width, file.height,
                                        file.page_count, std::move(file.preview)});
-        staged.files.insert_or_assign(id, StagedFile{std::move(file.bytes), std::move(file.file_name), std::move(file.mime)});
+        entries.emplace_back(id, StagedFile{std::move(file.bytes), std::move(file.file_name), std::move(file.mime)});
     }
+    staged.stage(std::move(entries));
     return views;
 }
 
-void discard_staged_file(StagedFiles& staged, const Uuid& id) {
-    StagedFile removed;
-    {
-        std::lock_guard lock(staged.mutex);
-        auto it = staged.files.find(id);
-        if (it == staged.files.end()) return;
-        removed = std::move(it->second);
-        staged.files.erase(it);
-    }
-    // `removed` frees its bytes here, outside the lock.
-}
+void discard_staged_file(StagedFiles& staged, const Uuid& id) { staged.discard(id); }
 
 std::optional<std::vector<StagedFile>> resolve_staged_files(StagedFiles& staged, std::span<const Uuid> ids) {
     if (ids.empty() || ids.size() > kMaxStagedFiles) return std::nullopt;
-    std::vector<StagedFile> copies;
-    copies.reserve(ids.size());
-    std::lock_guard lock(staged.mutex);
-    std::size_t total = 0;
-    for (const auto& id : ids) {
-        auto it = staged.files.find(id);
-        if (it == staged.files.end()) return std::nullopt;
-        total += it->second.bytes.size();
-        // Checked while copying so that no copy beyond the limit is made.
-        if (total > kMaxStagedBytes) return std::nullopt;
-        copies.push_back(it->second);
-    }
-    return copies;
+    return staged.copies(ids, kMaxStagedBytes);
 }
 
 }  // namespace sormavine

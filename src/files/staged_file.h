@@ -1,12 +1,10 @@
 #pragma once
 // Exam and sample files picked and prepared in memory, kept until discarded.
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "util/uuid.h"
+#include "files/staging.h"
 
 namespace sormavine {
 
@@ -16,9 +14,6 @@ struct StagedFile {
     std::string mime;  // "image/jpeg" or "application/pdf"
 };
 
-struct StagedFiles {
-    std::mutex mutex;
-    std::unordered_map<Uuid, StagedFile, UuidHash> files;
-};
+using StagedFiles = Staging<StagedFile>;
 
 }  // namespace sormavine

@@ -81,11 +81,7 @@ Result<std::optional<nlohmann::ordered_json>> pick_and_stage_logo(StagedLogos& s
     reply["previewDataUrl"] = data_url(prepared->mime, prepared->bytes);
 
     StagedLogo logo{std::move(prepared->bytes), std::move(prepared->file_name), std::move(prepared->mime)};
-    {
-        std::lock_guard lock(staged.mutex);
-        staged.logos.clear();
-        staged.logos.emplace(id, std::move(logo));
-    }
+    staged.stage_only(id, std::move(logo));
     return std::optional<nlohmann::ordered_json>(std::move(reply));
 }
 

@@ -15,23 +15,16 @@ bool is_accepted_logo_type(std::string_view content_type) {
 }
 
 Result<Json> upload_staged_logo(ApiClient& api, StagedLogos& staged, const Uuid& id) {
-    StagedFile copy;
-    {
-        std::lock_guard lock(staged.mutex);
-        auto it = staged.logos.find(id);
-        if (it == staged.logos.end()) return fail(logo_messages::kNotStaged);
-        copy = StagedFile{it->second.bytes, it->second.file_name, it->second.mime_type};
-    }
+    auto logo = staged.copy(id);
+    if (!logo) return fail(logo_messages::kNotStaged);
+    StagedFile copy{std::move(logo->bytes), std::move(logo->file_name), std::move(logo->mime_type)};
     if (!is_media_type(copy.mime)) return fail(logo_messages::kStagedInvalid);
 
     auto reply = api.send_authorized_multipart("me/clinic/logo", std::span<const StagedFile>(&copy, 1), TextPart{},
                                                "logo");
     if (!reply) return reply;
-    {
-        // A newer pick may have replaced it already; then nothing is removed.
-        std::lock_guard lock(staged.mutex);
-        staged.logos.erase(id);
-    }
+    // A newer pick may have replaced it already; then nothing is removed.
+    staged.discard(id);
     return reply;
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 // Clinic logos prepared by a pick and waiting for their upload.
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "util/uuid.h"
+#include "files/staging.h"
 
 namespace sormavine {
 
@@ -16,9 +14,7 @@ struct StagedLogo {
     std::string mime_type;  // "image/jpeg" or "image/png"
 };
 
-struct StagedLogos {
-    std::mutex mutex;
-    std::unordered_map<Uuid, StagedLogo, UuidHash> logos;
-};
+// One logo at a time: a new pick replaces the last.
+using StagedLogos = Staging<StagedLogo>;
 
 }  // namespace sormavine

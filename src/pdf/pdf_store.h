@@ -64,7 +64,4 @@ private:
     std::function<void()> inside_write_lock_;
 };
 
-// The store carries its own lock; the name under which AppState first held it.
-using PdfStoreLock = PdfStore;
-
 }  // namespace sormavine

@@ -73,17 +73,14 @@ protected:
     // A logo staged as a pick leaves it.
     Uuid stage(const Bytes& bytes = Bytes{0x89, 'P', 'N', 'G', 1, 2, 3}) {
         Uuid id = Uuid::new_v4();
-        std::lock_guard lock(state->staged_logos.mutex);
-        state->staged_logos.logos[id] = StagedLogo{bytes, "logo.png", "image/png"};
+        state->staged_logos.stage({{id, StagedLogo{bytes, "logo.png", "image/png"}}});
         return id;
     }
     bool staged(const Uuid& id) {
-        std::lock_guard lock(state->staged_logos.mutex);
-        return state->staged_logos.logos.contains(id);
+        return state->staged_logos.snapshot().contains(id);
     }
     std::size_t staged_count() {
-        std::lock_guard lock(state->staged_logos.mutex);
-        return state->staged_logos.logos.size();
+        return state->staged_logos.snapshot().size();
     }
 
     // Picks the file written from `bytes`.
@@ -131,9 +128,9 @@ TEST_F(ClinicLogoCommands, PickPreparesRealFilesAndRepliesTheStagedLogo) {
         auto id = Uuid::parse(reply["id"].get<std::string>());
         ASSERT_TRUE(id);
         EXPECT_EQ(id->to_string(), reply["id"]);
-        std::lock_guard lock(state->staged_logos.mutex);
-        ASSERT_EQ(state->staged_logos.logos.size(), 1u);
-        const StagedLogo& logo = state->staged_logos.logos.at(*id);
+        const auto logos = state->staged_logos.snapshot();
+        ASSERT_EQ(logos.size(), 1u);
+        const StagedLogo& logo = logos.at(*id);
         EXPECT_EQ(logo.file_name, c.file_name);
         EXPECT_EQ(reply["outputBytes"], logo.bytes.size());
         EXPECT_EQ(reply["previewDataUrl"], data_url(logo.mime_type, logo.bytes));

@@ -21,14 +21,12 @@ class StagedUploads : public CommandHarness {
 protected:
     Uuid stage(std::string bytes, std::string name, std::string mime) {
         Uuid id = Uuid::new_v4();
-        std::lock_guard lock(state->staged_files.mutex);
-        state->staged_files.files.emplace(
-            id, StagedFile{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), std::move(name), std::move(mime)});
+        state->staged_files.stage(
+            {{id, StagedFile{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), std::move(name), std::move(mime)}}});
         return id;
     }
     std::size_t staged_count() {
-        std::lock_guard lock(state->staged_files.mutex);
-        return state->staged_files.files.size();
+        return state->staged_files.snapshot().size();
     }
     static Json ids_of(std::initializer_list<Uuid> ids) {
         Json out = Json::array();

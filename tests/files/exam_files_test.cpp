@@ -50,14 +50,12 @@ protected:
     }
     Uuid held(std::size_t size) {
         Uuid id = Uuid::new_v4();
-        std::lock_guard lock(state->staged_files.mutex);
-        state->staged_files.files.emplace(id, StagedFile{std::vector<std::uint8_t>(size, 'h'), "held.jpg", "image/jpeg"});
+        state->staged_files.stage({{id, StagedFile{std::vector<std::uint8_t>(size, 'h'), "held.jpg", "image/jpeg"}}});
         return id;
     }
     std::vector<Uuid> staged_ids() {
-        std::lock_guard lock(state->staged_files.mutex);
         std::vector<Uuid> out;
-        for (const auto& [id, file] : state->staged_files.files) out.push_back(id);
+        for (const auto& [id, file] : state->staged_files.snapshot()) out.push_back(id);
         return out;
     }
     CommandReply pick(const Json& current = Json::array()) {
@@ -121,18 +119,18 @@ TEST_F(PickExamFiles, AMixedPickIsStagedInDialogOrder) {
     EXPECT_EQ(views[2]["width"], 300);
     EXPECT_EQ(views[2]["height"], 400);
 
-    std::lock_guard lock(state->staged_files.mutex);
-    ASSERT_EQ(state->staged_files.files.size(), 3u);
+    const auto staged_files = state->staged_files.snapshot();
+    ASSERT_EQ(staged_files.size(), 3u);
     for (const auto& view : views) {
         auto id = Uuid::parse(view["id"].get<std::string>());
         ASSERT_TRUE(id);
         EXPECT_EQ(view["id"], id->to_string());
-        const auto& staged = state->staged_files.files.at(*id);
+        const auto& staged = staged_files.at(*id);
         EXPECT_EQ(staged.bytes.size(), view["outputBytes"].get<std::size_t>());
         EXPECT_EQ(staged.file_name, view["fileName"]);
         EXPECT_EQ(staged.mime, view["kind"] == "pdf" ? "application/pdf" : "image/jpeg");
     }
-    auto jpeg_info_of = jpeg_info(state->staged_files.files.at(*Uuid::parse(views[2]["id"].get<std::string>())).bytes);
+    auto jpeg_info_of = jpeg_info(staged_files.at(*Uuid::parse(views[2]["id"].get<std::string>())).bytes);
     EXPECT_EQ(jpeg_info_of.width, 300);
     EXPECT_EQ(jpeg_info_of.height, 400);
 }
