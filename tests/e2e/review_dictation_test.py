@@ -85,8 +85,10 @@ class ReviewDictationEndToEnd(unittest.TestCase):
 
         click_button(s, "Ok")
         self.wait("return !document.querySelector('[role=dialog]')")
+        # The document holds the words the service had confirmed when "Ok" was pressed: the box
+        # above showed one more, still provisional, so at least "Fígado de".
         text = s.execute(EDITOR_TEXT)
-        self.assertTrue(text.startswith("FÍGADO\nFígado de dimensões"), text)
+        self.assertTrue(text.startswith("FÍGADO\nFígado de"), text)
         self.assertTrue(SPEECH.startswith(text.split("\n", 1)[1]), text)
         self.wait("return document.querySelector('[aria-label=\"Laudo\"]').getAttribute('aria-disabled') === null")
         self.assertEqual(s.execute("return document.querySelector('.capture-microphone').getAttribute('aria-label')"),

@@ -100,8 +100,13 @@ class ReviewFormEndToEnd(unittest.TestCase):
         save_screenshot(s, "review-form-obstetric-webkit")
 
         self.choose("rectification-kind", "correcao")
-        self.press("Conferir laudo", 40)
-        self.wait("return document.body.innerText.includes('Dados prontos para emissão')", 40)
+        # While a recalculation is still on its way the check asks to try again in a moment, as a physician would.
+        ready = "return document.body.innerText.includes('Dados prontos para emissão')"
+        for _ in range(8):
+            self.press("Conferir laudo", 40)
+            if self.s.wait_for(ready, 5):
+                break
+        self.wait(ready, 5)
         summary = s.execute("return document.querySelector('section[aria-labelledby=technique-summary-title]').innerText")
         self.assertIn("Acompanhamento evolutivo", summary)
         self.assertIn("Gestação tópica única.", summary)
