@@ -570,6 +570,9 @@ TEST_F(Dictation, AFloodOfTranscriptsWaitsForThePage) {
         ws.send_json({{"type", "done"}});
         ws.drain(5s);
     });
+    // Delivering the whole flood takes longer than the short recording limit
+    // under a sanitizer; the limit is not what this test is about.
+    state->dictation_settings.timings.recording = 120s;
     channel->stalled = true;
     auto call = start();
     ASSERT_TRUE(channel->wait_for(RecordingChannel::kBacklog));
