@@ -10,7 +10,7 @@ import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
-from page_actions import save_screenshot  # noqa: E402
+from page_actions import save_screenshot, sign_on_onboarding  # noqa: E402
 from service import FakeServiceProcess  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
@@ -89,20 +89,7 @@ class AppRootEndToEnd(unittest.TestCase):
         page.click_xpath(by_text("button", "Autorizar envio à IA e continuar"))
 
     def sign_on_onboarding(self, page):
-        """The demo physician has no signature yet: the onboarding screen asks for one."""
-        page.wait("return !!document.getElementById('signature-canvas')")
-        page.s.execute("""
-            const pad = document.getElementById('signature-canvas');
-            const box = pad.getBoundingClientRect();
-            const at = (x, y, type) => pad.dispatchEvent(new PointerEvent(type, {
-                pointerId: 7, pointerType: 'mouse', button: 0, buttons: type === 'pointerup' ? 0 : 1,
-                bubbles: true, clientX: box.left + x, clientY: box.top + y}));
-            at(20, 40, 'pointerdown');
-            for (let i = 1; i <= 10; i++) at(20 + i * 15, 40 + (i % 3) * 10, 'pointermove');
-            at(170, 50, 'pointerup');
-        """)
-        page.wait("return !document.getElementById('signature-save').disabled")
-        page.click_xpath("//button[@id='signature-save']")
+        sign_on_onboarding(page.s, page.wait)
 
     def test_no_stored_session_shows_sign_in(self):
         self.start_service()
