@@ -15,7 +15,7 @@ CommandError dictation_failed_error() { return CommandError::of(errors::kDictati
 class SlotRelease {
 public:
     SlotRelease(DictationSlot& slot, Uuid id) : slot_(slot), id_(id) {}
-    ~SlotRelease() { release_dictation(slot_, id_); }
+    ~SlotRelease() { slot_.release(id_); }
     SlotRelease(const SlotRelease&) = delete;
     SlotRelease& operator=(const SlotRelease&) = delete;
 
@@ -31,7 +31,7 @@ CommandOutcome start_dictation(AppState& state, std::shared_ptr<EventChannel> ev
     if (window_label != kMainWindowLabel) return reject(dictation_failed_error());
     Uuid id = Uuid::new_v4();
     auto control = std::make_shared<ControlWatch>();
-    switch (claim_dictation(state.dictation, DictationHandle{id, control})) {
+    switch (state.dictation.claim(DictationHandle{id, control})) {
         case ClaimResult::Broken: return reject(dictation_failed_error());
         case ClaimResult::Active:
             return reject(CommandError::of(errors::kDictationActive));

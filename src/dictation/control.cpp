@@ -55,45 +55,45 @@ bool ControlWatch::receiver_open() const {
     return receiver_open_;
 }
 
-namespace {
-
-// Runs `step` under the slot's lock; a fault inside it marks the lock broken
-// for good instead of leaving the slot half-changed behind a live lock.
+// Runs `step` under the slot's lock; a fault inside it marks the slot broken.
 template <typename Step>
-auto with_slot(DictationSlot& slot, Step step) -> decltype(step()) {
-    std::lock_guard lock(slot.mutex);
+auto DictationSlot::locked(Step step) -> decltype(step()) {
+    std::lock_guard lock(mutex_);
     try {
         return step();
     } catch (...) {
-        slot.broken = true;
+        broken_ = true;
         throw;
     }
 }
 
-}  // namespace
-
-ClaimResult claim_dictation(DictationSlot& slot, DictationHandle handle) {
-    return with_slot(slot, [&] {
-        if (slot.broken) return ClaimResult::Broken;
-        if (slot.handle) return ClaimResult::Active;
-        slot.handle = std::move(handle);
+ClaimResult DictationSlot::claim(DictationHandle handle) {
+    return locked([&] {
+        if (broken_) return ClaimResult::Broken;
+        if (handle_) return ClaimResult::Active;
+        handle_ = std::move(handle);
         return ClaimResult::Claimed;
     });
 }
 
-void release_dictation(DictationSlot& slot, const Uuid& id) {
-    with_slot(slot, [&] {
-        if (slot.broken || !slot.handle || !(slot.handle->id == id)) return;
-        if (slot.handle->control) slot.handle->control->close_sender();
-        slot.handle.reset();
+void DictationSlot::release(const Uuid& id) {
+    locked([&] {
+        if (broken_ || !handle_ || !(handle_->id == id)) return;
+        if (handle_->control) handle_->control->close_sender();
+        handle_.reset();
     });
 }
 
-void signal_dictation(DictationSlot& slot, bool cancel) {
-    with_slot(slot, [&] {
-        if (slot.broken || !slot.handle || !slot.handle->control) return;
-        slot.handle->control->send(cancel ? DictationControl::Cancel : DictationControl::Finish);
+void DictationSlot::signal(bool cancel) {
+    locked([&] {
+        if (broken_ || !handle_ || !handle_->control) return;
+        handle_->control->send(cancel ? DictationControl::Cancel : DictationControl::Finish);
     });
+}
+
+bool DictationSlot::occupied() const {
+    std::lock_guard lock(mutex_);
+    return handle_.has_value();
 }
 
 }  // namespace sormavine

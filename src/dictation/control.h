@@ -1,6 +1,7 @@
 #pragma once
 // The running dictation's control: a single-value watch (0 nothing, 1 finish,
-// 2 cancel) and the slot of AppState that holds the running session.
+// 2 cancel) and the slot of the application state that holds the running
+// session.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -59,23 +60,30 @@ struct DictationHandle {
     std::shared_ptr<ControlWatch> control;
 };
 
-// At most one session runs in the process. The lock is held only for one
-// check-and-set, one compare-and-clear or one signal. `broken` is set when
-// an operation failed abnormally while holding it and is never cleared.
-struct DictationSlot {
-    std::mutex mutex;
-    bool broken = false;
-    std::optional<DictationHandle> handle;
-};
-
 enum class ClaimResult : std::uint8_t { Claimed, Active, Broken };
 
-// Puts the handle into an empty slot.
-ClaimResult claim_dictation(DictationSlot& slot, DictationHandle handle);
-// Empties the slot when it still holds session `id`, releasing its sender.
-void release_dictation(DictationSlot& slot, const Uuid& id);
+// At most one session runs in the process. The lock is held only for one
+// check-and-set, one compare-and-clear or one signal. A fault inside one of
+// them breaks the slot for good: it then refuses every claim and keeps what
+// it held, rather than leave a half-changed slot behind a live lock.
+class DictationSlot {
+public:
+    // Puts the handle into an empty slot.
+    ClaimResult claim(DictationHandle handle);
+    // Empties the slot when it still holds session `id`, releasing its sender.
+    void release(const Uuid& id);
+    // Asks the running session (if any) to finish or to cancel; never waits.
+    void signal(bool cancel);
+    // Whether a session holds the slot.
+    bool occupied() const;
 
-// Asks the running session (if any) to finish or to cancel; never waits.
-void signal_dictation(DictationSlot& slot, bool cancel);
+private:
+    template <typename Step>
+    auto locked(Step step) -> decltype(step());
+
+    mutable std::mutex mutex_;
+    bool broken_ = false;
+    std::optional<DictationHandle> handle_;
+};
 
 }  // namespace sormavine

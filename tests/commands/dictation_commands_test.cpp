@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 #include "api/dictation/dictation_connection.h"
@@ -279,27 +280,31 @@ TEST(DictationSlot, OneSessionAtATimeAndTheLatestSignal) {
     auto first = std::make_shared<ControlWatch>();
     Uuid a = Uuid::new_v4();
     Uuid b = Uuid::new_v4();
-    EXPECT_EQ(claim_dictation(slot, {a, first}), ClaimResult::Claimed);
-    EXPECT_EQ(claim_dictation(slot, {b, std::make_shared<ControlWatch>()}), ClaimResult::Active);
-    signal_dictation(slot, false);
-    signal_dictation(slot, true);
+    EXPECT_EQ(slot.claim({a, first}), ClaimResult::Claimed);
+    EXPECT_EQ(slot.claim({b, std::make_shared<ControlWatch>()}), ClaimResult::Active);
+    slot.signal(false);
+    slot.signal(true);
     EXPECT_EQ(first->current(), DictationControl::Cancel);
-    signal_dictation(slot, false);
+    slot.signal(false);
     EXPECT_EQ(first->current(), DictationControl::Finish);
     EXPECT_EQ(first->version(), 3u);
     // Another session's id leaves the slot alone.
-    release_dictation(slot, b);
-    EXPECT_EQ(claim_dictation(slot, {b, std::make_shared<ControlWatch>()}), ClaimResult::Active);
+    slot.release(b);
+    EXPECT_EQ(slot.claim({b, std::make_shared<ControlWatch>()}), ClaimResult::Active);
     // A session that ended (no receiver) is not signalled.
     first->close_receiver();
-    signal_dictation(slot, true);
+    slot.signal(true);
     EXPECT_EQ(first->version(), 3u);
-    release_dictation(slot, a);
+    slot.release(a);
     EXPECT_FALSE(first->sender_open());
-    EXPECT_EQ(claim_dictation(slot, {b, std::make_shared<ControlWatch>()}), ClaimResult::Claimed);
-    slot.broken = true;
-    release_dictation(slot, b);
-    EXPECT_TRUE(slot.handle.has_value());
+    auto second = std::make_shared<ControlWatch>();
+    EXPECT_EQ(slot.claim({b, second}), ClaimResult::Claimed);
+    // A fault while the lock is held breaks the slot: it keeps what it holds.
+    second->set_waker([] { throw std::runtime_error("waker"); });
+    EXPECT_THROW(slot.signal(true), std::runtime_error);
+    slot.release(b);
+    EXPECT_TRUE(slot.occupied());
+    EXPECT_EQ(slot.claim({a, std::make_shared<ControlWatch>()}), ClaimResult::Broken);
 }
 
 TEST_F(Dictation, NormalRunSendsAudioThenFinishAndRepliesAfterEveryEvent) {
@@ -323,7 +328,7 @@ TEST_F(Dictation, NormalRunSendsAudioThenFinishAndRepliesAfterEveryEvent) {
     auto call = start();
     ASSERT_EQ(got_audio.get_future().wait_for(5s), std::future_status::ready);
     ASSERT_TRUE(channel->wait_for(2));
-    signal_dictation(state->dictation, false);
+    state->dictation.signal(false);
     auto outcome = call.get();
     EXPECT_EQ(reply_text(outcome), "null");
     EXPECT_EQ(channel->seen(), (std::vector<std::string>{
@@ -333,7 +338,7 @@ TEST_F(Dictation, NormalRunSendsAudioThenFinishAndRepliesAfterEveryEvent) {
                                    R"({"type":"done"})",
                                }));
     EXPECT_TRUE(channel->ended);
-    EXPECT_FALSE(state->dictation.handle.has_value());
+    EXPECT_FALSE(state->dictation.occupied());
 
     auto seen = peer_frames();
     // The upgrade: the handshake's own headers and Authorization, nothing else.
@@ -406,7 +411,7 @@ TEST_F(Dictation, EndsWithoutReadyFinishBeforeReadyAndCancels) {
         if (c.send_ready) {
             ASSERT_TRUE(channel->wait_for(1));
         }
-        if (c.signal_cancel) signal_dictation(state->dictation, *c.signal_cancel);
+        if (c.signal_cancel) state->dictation.signal(*c.signal_cancel);
         EXPECT_EQ(reply_text(call.get()), c.reply);
         EXPECT_EQ(channel->seen(), c.events);
         auto seen = peer_frames();
@@ -450,9 +455,9 @@ TEST_F(Dictation, CancelWhileFinishingAndTheDoneWaits) {
         auto call = start(c.builder);
         ASSERT_TRUE(channel->wait_for(1));
         auto asked = std::chrono::steady_clock::now();
-        signal_dictation(state->dictation, false);
+        state->dictation.signal(false);
         ASSERT_EQ(finished.get_future().wait_for(5s), std::future_status::ready);
-        if (c.cancel_after_finish) signal_dictation(state->dictation, true);
+        if (c.cancel_after_finish) state->dictation.signal(true);
         EXPECT_EQ(reply_text(call.get()), c.reply);
         EXPECT_GE(std::chrono::steady_clock::now() - asked, c.at_least);
         EXPECT_EQ(channel->seen(), (std::vector<std::string>{R"({"type":"ready"})"}));
@@ -497,7 +502,7 @@ TEST_F(Dictation, ServiceFramesThatEndTheSession) {
         auto outcome = start().get();
         EXPECT_EQ(reply_text(outcome), kFailed);
         EXPECT_EQ(channel->seen(), c.events);
-        EXPECT_FALSE(state->dictation.handle.has_value());
+        EXPECT_FALSE(state->dictation.occupied());
     }
     EXPECT_LE(microphone->streams_built, 1);
 }
@@ -549,7 +554,7 @@ TEST_F(Dictation, ACaptureFailureWhileFinishingIsTheMicrophones) {
     });
     auto call = start();
     ASSERT_EQ(got_audio.get_future().wait_for(5s), std::future_status::ready);
-    signal_dictation(state->dictation, false);
+    state->dictation.signal(false);
     EXPECT_EQ(reply_text(call.get()), kMicrophoneUnavailable);
     EXPECT_EQ(channel->seen(), (std::vector<std::string>{R"({"type":"ready"})"}));
     for (const auto& frame : peer_frames()) EXPECT_NE(frame.opcode, kWsText);
@@ -660,7 +665,7 @@ TEST_F(Dictation, TheSlotAcrossCallsAndWindows) {
     other.args = Json{{"cancel", true}};
     other.window_label = "report-pdf";
     EXPECT_EQ(reply_text(stop->handler(*state, other)), kFailed);
-    signal_dictation(state->dictation, false);
+    state->dictation.signal(false);
     EXPECT_EQ(reply_text(first.get()), "null");
     auto seen = peer_frames();
     ASSERT_EQ(seen.size(), 1u);
@@ -705,7 +710,7 @@ TEST_F(Dictation, TheDemoServiceConversesWithTheRealClient) {
     auto call = start(Json{{"type", "builder"}, {"body", "Útero normal."}});
     // ready, the transcribing status and two transcripts: a second of audio.
     ASSERT_TRUE(channel->wait_for(4));
-    signal_dictation(state->dictation, false);
+    state->dictation.signal(false);
     EXPECT_EQ(reply_text(call.get()), "null");
     EXPECT_TRUE(channel->ended);
 

@@ -127,7 +127,8 @@ TEST_F(DispatcherTest, AsyncCommandsDecodeOnAWorkerAndRefuseBadArguments) {
 
 TEST_F(DispatcherTest, StopDictationChecksWindowThenSignals) {
     auto watch = std::make_shared<ControlWatch>();
-    state->dictation.handle = DictationHandle{Uuid::new_v4(), watch};
+    Uuid session = Uuid::new_v4();
+    ASSERT_EQ(state->dictation.claim({session, watch}), ClaimResult::Claimed);
 
     ASSERT_TRUE(call("stop_dictation", Json::object()));
     EXPECT_FALSE(replies.replies.back().ok);
@@ -143,7 +144,7 @@ TEST_F(DispatcherTest, StopDictationChecksWindowThenSignals) {
     EXPECT_EQ(replies.replies.back().json_text, "null");
     EXPECT_EQ(watch->current(), DictationControl::Finish);
 
-    state->dictation.handle.reset();
+    state->dictation.release(session);
     ASSERT_TRUE(call("stop_dictation", Json{{"cancel", true}}));
     EXPECT_EQ(replies.replies.back().json_text, "null");
 }
@@ -178,7 +179,7 @@ TEST(WindowEvents, DestroyedWindowCancelsRunningDictation) {
     handle_window_event(state, WindowEvent{"main", WindowEventKind::Destroyed});  // nothing running: no effect
 
     auto watch = std::make_shared<ControlWatch>();
-    state.dictation.handle = DictationHandle{Uuid::new_v4(), watch};
+    ASSERT_EQ(state.dictation.claim({Uuid::new_v4(), watch}), ClaimResult::Claimed);
     handle_window_event(state, WindowEvent{"main", WindowEventKind::Focused});
     EXPECT_EQ(watch->version(), 0u);
     handle_window_event(state, WindowEvent{"other", WindowEventKind::Destroyed});

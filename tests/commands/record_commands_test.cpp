@@ -136,13 +136,18 @@ TEST_F(RecordCommands, AccountInputsThatDoNotDecodeAreRefusedBeforeAnyRequest) {
 
 class AccountDeletion : public RecordCommands {
 protected:
-    // A dictation session as the slot holds one while it runs.
+    // A dictation session as the slot holds one while it runs; the one an
+    // earlier case started ends first.
     std::shared_ptr<ControlWatch> start_dictation() {
+        if (session_) state->dictation.release(*session_);
+        session_ = Uuid::new_v4();
         auto control = std::make_shared<ControlWatch>();
-        std::lock_guard lock(state->dictation.mutex);
-        state->dictation.handle = DictationHandle{Uuid::new_v4(), control};
+        EXPECT_EQ(state->dictation.claim({*session_, control}), ClaimResult::Claimed);
         return control;
     }
+
+private:
+    std::optional<Uuid> session_;
 };
 
 TEST_F(AccountDeletion, AcceptedDeletionEndsTheSessionAndThenCancelsTheDictation) {

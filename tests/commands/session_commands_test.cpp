@@ -456,10 +456,7 @@ TEST_F(SessionCommands, TwoBootstrapsAtOnceRefreshOneAfterTheOther) {
 
 TEST_F(SessionCommands, LogoutCancelsDictationRevokesAndClears) {
     auto control = std::make_shared<ControlWatch>();
-    {
-        std::lock_guard lock(state->dictation.mutex);
-        state->dictation.handle = DictationHandle{Uuid::new_v4(), control};
-    }
+    ASSERT_EQ(state->dictation.claim({Uuid::new_v4(), control}), ClaimResult::Claimed);
     store->set_token("stored-live");
     state->api->set_access_token("acc-live");
     service.reply("POST", "auth/logout", FakeReply::text(204, ""));
