@@ -1,15 +1,11 @@
 // Sign-in, consent, onboarding with the signature pad and the profile screen,
 // through the app root against the fake host.
-import { readFileSync } from "node:fs";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { startAssetServer, type AssetServer } from "./asset-server";
-import { launchChromium } from "./browser";
-import { holdReplies, hostCalls, installFakeHost, releaseReplies, setReply, type HostScript } from "./fake-host";
+import type { Page } from "playwright-core";
+import { afterEach, describe, expect, it } from "vitest";
+import { holdReplies, hostCalls, releaseReplies, setReply, type HostScript } from "./fake-host";
+import { usePages } from "./harness";
 import { profileFixture } from "../../src/lib/testing/fixtures";
-
-const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
-const SCHEMA = JSON.parse(readFileSync(new URL("../../public/report-schema.json", import.meta.url), "utf8"));
+import { EMBEDDED_SCHEMA } from "./signed-in";
 
 const CHALLENGE = {
   challenge_id: "7d3f6b1a-2c4e-4f8a-9b0c-1d2e3f4a5b6c",
@@ -33,7 +29,7 @@ function script(profile: object): HostScript {
     request_sms_code: { ok: true, value: CHALLENGE },
     verify_whatsapp_code: { ok: true, value: SESSION },
     get_me: { ok: true, value: profile },
-    get_report_schema: { ok: true, value: { schema: SCHEMA, source: "network" } },
+    get_report_schema: { ok: true, value: { schema: EMBEDDED_SCHEMA, source: "network" } },
     save_doctor_signature: { ok: true, value: COMPLETE },
     get_doctor_signature: { ok: true, value: DRAWING },
     update_profile: { ok: true, value: COMPLETE },
@@ -42,39 +38,18 @@ function script(profile: object): HostScript {
   };
 }
 
-let server: AssetServer;
-let browser: Browser;
-let context: BrowserContext;
+const pages = usePages();
 let page: Page;
 let problems: string[];
 
-beforeAll(async () => {
-  server = await startAssetServer(DIST);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-afterEach(async () => {
+afterEach(() => {
   expect(problems).toEqual([]);
-  await context?.close();
 });
 
 async function open(host: HostScript, { clock = false } = {}): Promise<void> {
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  page = await context.newPage();
-  page.setDefaultTimeout(10_000);
-  problems = [];
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(`console: ${message.text()}`);
-  });
-  await installFakeHost(page, host);
+  ({ page, errors: problems } = await pages.open(host));
   if (clock) await page.clock.install();
-  await page.goto(server.origin + "/");
+  await page.goto(pages.origin() + "/");
   await page.locator("#login-phone").waitFor();
 }
 

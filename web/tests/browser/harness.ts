@@ -1,6 +1,6 @@
-// One Chromium and one server of the built page per test file; each test gets
-// a fresh page with the fake host, collecting policy violations and errors.
-import type { Browser, BrowserContext, Page } from "playwright-core";
+// One Chromium and one server of the page per test file; each test gets a
+// fresh page with the fake host, collecting policy violations and errors.
+import type { Browser, BrowserContext, BrowserContextOptions, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll } from "vitest";
 import { startAssetServer, type AssetServer } from "./asset-server";
 import { launchChromium } from "./browser";
@@ -9,24 +9,29 @@ import { startMountServer } from "./mount-server";
 
 const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
 
-export type Harness = {
+export type OpenedPage = {
+  page: Page;
+  context: BrowserContext;
+  /** Page errors and console errors, as they come. */
+  errors: string[];
+};
+
+export type Pages = {
   origin(): string;
-  /** Opens the page at `path` with the fake host answering from `script`. */
-  open(script: HostScript, path?: string): Promise<Page>;
-  /** Policy violations and page errors so far; both must stay empty. */
-  problems(): Promise<string[]>;
+  /** A fresh page, not yet navigated, with the fake host answering from `script` once it loads. */
+  open(script: HostScript, options?: BrowserContextOptions): Promise<OpenedPage>;
 };
 
 /**
  * `built`: the built page as the desktop serves it; `sources`: the sources
  * through Vite, for pages under tests/browser/mount that show one screen alone.
+ * The page a test opened is closed after it, once the test file's own
+ * `afterEach` hooks have looked at it.
  */
-export function useHarness(serve: "built" | "sources" = "built"): Harness {
+export function usePages(serve: "built" | "sources" = "built"): Pages {
   let server: Pick<AssetServer, "origin" | "close">;
   let browser: Browser;
   let context: BrowserContext | undefined;
-  let page: Page;
-  let errors: string[] = [];
 
   beforeAll(async () => {
     server = serve === "built" ? await startAssetServer(DIST) : await startMountServer();
@@ -43,29 +48,53 @@ export function useHarness(serve: "built" | "sources" = "built"): Harness {
 
   return {
     origin: () => server.origin,
-    async open(script, path = "/") {
-      context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-      page = await context.newPage();
+    async open(script, options = { viewport: { width: 1280, height: 800 } }) {
+      await context?.close();
+      context = await browser.newContext(options);
+      const page = await context.newPage();
       // Pages served from the sources are compiled on their first request.
       page.setDefaultTimeout(serve === "built" ? 10_000 : 30_000);
-      errors = [];
+      const errors: string[] = [];
       page.on("pageerror", (error) => errors.push(`page error: ${error.message}`));
       page.on("console", (message) => {
-        // Failed loads are reported with their address below.
-        if (message.type() === "error" && !message.text().startsWith("Failed to load resource")) errors.push(`console: ${message.text()}`);
+        if (message.type() === "error") errors.push(`console: ${message.text()}`);
       });
+      await installFakeHost(page, script);
+      return { page, context, errors };
+    },
+  };
+}
+
+export type Harness = {
+  origin(): string;
+  /** Opens the page at `path` with the fake host answering from `script`. */
+  open(script: HostScript, path?: string): Promise<Page>;
+  /** Policy violations and page errors so far; both must stay empty. */
+  problems(): Promise<string[]>;
+};
+
+export function useHarness(serve: "built" | "sources" = "built"): Harness {
+  const pages = usePages(serve);
+  let opened: OpenedPage;
+
+  return {
+    origin: pages.origin,
+    async open(script, path = "/") {
+      opened = await pages.open(script);
+      const { page, errors } = opened;
       page.on("response", (response) => {
         const url = new URL(response.url());
-        if (response.status() >= 400 && url.origin === server.origin && url.pathname !== "/favicon.ico") {
+        if (response.status() >= 400 && url.origin === pages.origin() && url.pathname !== "/favicon.ico") {
           errors.push(`${response.status()} ${url.pathname}`);
         }
       });
-      await installFakeHost(page, script);
-      await page.goto(server.origin + path);
+      await page.goto(pages.origin() + path);
       return page;
     },
     async problems() {
-      return [...errors, ...(await violations(page)).map((v) => `policy: ${v.directive} ${v.blockedURI}`)];
+      // Failed loads are reported with their address by the response listener.
+      const errors = opened.errors.filter((error) => !error.startsWith("console: Failed to load resource"));
+      return [...errors, ...(await violations(opened.page)).map((v) => `policy: ${v.directive} ${v.blockedURI}`)];
     },
   };
 }

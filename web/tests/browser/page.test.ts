@@ -1,15 +1,13 @@
 import { existsSync, readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { CONTENT_SECURITY_POLICY, startAssetServer, type AssetServer } from "./asset-server";
-import { launchChromium } from "./browser";
-import { deliverFrames, holdReplies, hostCalls, installFakeHost, releaseReplies, setReply, violations, type HostScript } from "./fake-host";
+import type { BrowserContext, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import { CONTENT_SECURITY_POLICY } from "./asset-server";
+import { deliverFrames, holdReplies, hostCalls, releaseReplies, setReply, violations, type HostScript } from "./fake-host";
+import { usePages } from "./harness";
 import { makePdf } from "./pdf-fixture";
-import { profileFixture } from "../../src/lib/testing/fixtures";
-
-const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
+import { EMBEDDED_SCHEMA, PROFILE } from "./signed-in";
 
 /** "/assets/ReviewView-AbC-12_x.js" → "ReviewView.js"; other paths as they are. */
 function assetName(path: string): string {
@@ -45,55 +43,32 @@ const SCHEMA_FILE = decodeURIComponent(new URL("../../public/report-schema.json"
 
 const HOST: HostScript = {
   bootstrap_session: { ok: true, value: { status: "loggedOut" } },
-  get_report_schema: { ok: true, value: { schema: JSON.parse(readFileSync(SCHEMA_FILE, "utf8")), source: "bundle" } },
+  get_report_schema: { ok: true, value: { schema: EMBEDDED_SCHEMA, source: "bundle" } },
   get_training: { ok: true, value: { id: null, report_kind: "x", revision: 0, guide: null, samples: [] } },
-  get_me: { ok: true, value: profileFixture() },
+  get_me: { ok: true, value: PROFILE },
   recalculate_report: { ok: true, value: { context: {}, fmf: null, calculation_status: { code: "ready" } } },
   validate_report: { ok: true, value: { ready: false, issues: [] } },
   start_dictation: { ok: true, value: null },
   get_report_history: { ok: true, value: { reports: [] } },
 };
 
-let server: AssetServer;
-let browser: Browser;
+const pages = usePages();
 let context: BrowserContext;
 let page: Page;
 let requested: string[];
 let problems: string[];
 
-beforeAll(async () => {
-  server = await startAssetServer(DIST);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
 async function openPage(script: HostScript = HOST): Promise<void> {
-  context = await browser.newContext();
-  page = await context.newPage();
-  page.setDefaultTimeout(10_000);
+  ({ page, context, errors: problems } = await pages.open(script, {}));
   requested = [];
-  problems = [];
   page.on("request", (request) => {
     const url = new URL(request.url());
-    if (url.origin === server.origin) requested.push(url.pathname);
+    if (url.origin === pages.origin()) requested.push(url.pathname);
   });
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(`console: ${message.text()}`);
-  });
-  await installFakeHost(page, script);
 }
 
 beforeEach(async () => {
   await openPage();
-});
-
-afterEach(async () => {
-  await context?.close();
 });
 
 async function showView(name: string): Promise<void> {
@@ -110,7 +85,7 @@ async function showView(name: string): Promise<void> {
 
 describe("asset serving", () => {
   it("looks paths up like the embedded table and marks only pages with the policy", async () => {
-    const get = (path: string) => fetch(server.origin + path);
+    const get = (path: string) => fetch(pages.origin() + path);
     const index = await get("/index.html");
     expect(index.headers.get("content-type")).toBe("text/html; charset=utf-8");
     expect(index.headers.get("content-security-policy")).toBe(CONTENT_SECURITY_POLICY);
@@ -130,7 +105,7 @@ describe("asset serving", () => {
 
 describe("the page document", () => {
   it("declares the language, character set, viewport, light scheme and title, and loads one script and one style sheet", async () => {
-    await page.goto(server.origin + "/");
+    await page.goto(pages.origin() + "/");
     const head = await page.evaluate(() => ({
       lang: document.documentElement.lang,
       charset: document.characterSet,
@@ -151,7 +126,7 @@ describe("the page document", () => {
 
   it("keeps the window's minimum size, a 16-pixel root font, and near-instant motion when reduced motion is asked for", async () => {
     await page.emulateMedia({ reducedMotion: "reduce", colorScheme: "dark" });
-    await page.goto(server.origin + "/");
+    await page.goto(pages.origin() + "/");
     await page.getByRole("img", { name: "Sormavine" }).waitFor();
     const styles = await page.evaluate(() => {
       const of = (e: Element) => getComputedStyle(e);
@@ -188,7 +163,7 @@ describe("the page document", () => {
 describe("the report schema copy", () => {
   const source = SCHEMA_FILE;
   it.runIf(existsSync(source))("is served byte for byte as the page's build copied it", async () => {
-    const served = await fetch(`${server.origin}/report-schema.json`);
+    const served = await fetch(`${pages.origin()}/report-schema.json`);
     expect(served.headers.get("content-type")).toBe("application/json");
     expect(Buffer.from(await served.arrayBuffer()).equals(readFileSync(source))).toBe(true);
   });
@@ -196,7 +171,7 @@ describe("the report schema copy", () => {
 
 describe("the page under its policy", () => {
   it("loads with no policy violation, reading only the page, its scripts, its style sheet, the logo and the latin font", async () => {
-    await page.goto(server.origin + "/");
+    await page.goto(pages.origin() + "/");
     await page.getByRole("img", { name: "Sormavine" }).waitFor();
     await page.evaluate(() => document.fonts.ready.then(() => undefined));
     await page.waitForLoadState("networkidle");
@@ -223,7 +198,7 @@ describe("the page under its policy", () => {
     await new Promise<void>((resolve) => foreign.listen(0, "127.0.0.1", resolve));
     const foreignOrigin = `http://127.0.0.1:${(foreign.address() as AddressInfo).port}`;
     try {
-      await page.goto(server.origin + "/");
+      await page.goto(pages.origin() + "/");
       await page.getByRole("img", { name: "Sormavine" }).waitFor();
       const outcome = await page.evaluate(async (origin) => {
         // Code run by the test driver itself may evaluate; the page's own tasks may not.
@@ -281,7 +256,7 @@ describe("the page under its policy", () => {
 
 describe("the bridge in the built page", () => {
   it("sends a channel as its reference and hands its frames over in index order", async () => {
-    await page.goto(server.origin + "/");
+    await page.goto(pages.origin() + "/");
     await page.getByRole("img", { name: "Sormavine" }).waitFor();
     const main = await page.evaluate(() => (document.querySelector("script[type=module]") as HTMLScriptElement).src);
     const hostPath = `/assets/${/host-[\w-]{8}\.js/.exec(await (await fetch(main)).text())![0]}`;
@@ -315,7 +290,7 @@ describe("the bridge in the built page", () => {
 
 describe("screens loaded on demand", () => {
   it.each(VIEWS)("%s is fetched only when shown, with the chunks it needs", async (view) => {
-    await page.goto(server.origin + "/");
+    await page.goto(pages.origin() + "/");
     await page.getByRole("img", { name: "Sormavine" }).waitFor();
     await page.waitForLoadState("networkidle");
     expect(requested.map(assetName).filter((n) => NAMED.has(n))).toEqual([]);
@@ -327,7 +302,7 @@ describe("screens loaded on demand", () => {
   });
 
   it("fetches each screen's file once per page life", async () => {
-    await page.goto(server.origin + "/");
+    await page.goto(pages.origin() + "/");
     await page.getByRole("img", { name: "Sormavine" }).waitFor();
     for (const view of [...VIEWS, ...VIEWS.toReversed()]) await showView(view);
     const counts = new Map<string, number>();
@@ -340,7 +315,7 @@ describe("screens loaded on demand", () => {
 describe("the report-kind picker", () => {
   it("filters titles word by word, accents ignored, and prepares the chosen kind", async () => {
     await page.setViewportSize({ width: 1100, height: 760 });
-    await page.goto(server.origin + "/");
+    await page.goto(pages.origin() + "/");
     await showView("NewReportView");
     const list = page.getByRole("list", { name: "Tipos de laudo" });
     expect(await list.getByRole("button").count()).toBe(16);
@@ -363,7 +338,7 @@ describe("the report-kind picker", () => {
 
   it("shows the preparation, a failed fetch with its retry, and never starts two preparations", async () => {
     await page.setViewportSize({ width: 1100, height: 760 });
-    await page.goto(server.origin + "/");
+    await page.goto(pages.origin() + "/");
     await showView("NewReportView");
     await holdReplies(page, "get_training");
     const list = page.getByRole("list", { name: "Tipos de laudo" });
@@ -385,7 +360,7 @@ describe("the report-kind picker", () => {
 
 describe("fonts", () => {
   it("fetches only the latin subset for Portuguese text, and another subset only for its own characters", async () => {
-    await page.goto(server.origin + "/#/view/SettingsView");
+    await page.goto(pages.origin() + "/#/view/SettingsView");
     await page.locator("#physician-profile-form").waitFor();
     await page.evaluate(() => {
       const text = document.createElement("p");
@@ -452,17 +427,17 @@ describe("PDF renderer", () => {
       return route.fulfill({
         status: 200,
         contentType: "application/pdf",
-        headers: { "Access-Control-Allow-Origin": server.origin, "Cache-Control": "no-store" },
+        headers: { "Access-Control-Allow-Origin": pages.origin(), "Cache-Control": "no-store" },
         body: Buffer.from(makePdf(3)),
       });
     });
     const responses: Record<string, string> = {};
     page.on("response", (response) => {
       const url = new URL(response.url());
-      if (url.origin === server.origin) responses[assetName(url.pathname)] = response.headers()["content-type"] ?? "";
+      if (url.origin === pages.origin()) responses[assetName(url.pathname)] = response.headers()["content-type"] ?? "";
     });
 
-    await page.goto(server.origin + "/#/view/HistoryView");
+    await page.goto(pages.origin() + "/#/view/HistoryView");
     await page.getByRole("button", { name: /^Laudo/ }).click();
     for (const n of [1, 2, 3]) await page.locator(`canvas[aria-label="Página ${n} do PDF"]`).waitFor();
     await page.waitForLoadState("networkidle");

@@ -1,18 +1,14 @@
 // The review screen in the built page: a kind picked, the report written in
 // the paper editor, checked, emitted and shown; the editor's restyling and
 // caret; the emission's refusals.
-import { readFileSync } from "node:fs";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { startAssetServer, type AssetServer } from "./asset-server";
-import { launchChromium } from "./browser";
-import { hostCalls, holdReplies, installFakeHost, releaseReplies, violations, type HostScript } from "./fake-host";
+import type { BrowserContext, Page } from "playwright-core";
+import { afterEach, describe, expect, it } from "vitest";
+import { hostCalls, holdReplies, releaseReplies, violations, type HostScript } from "./fake-host";
 import { documentEvent, DICTATION_HOST, startSession, stops, transcript } from "./dictation-channel";
+import { usePages } from "./harness";
 import { makePdf } from "./pdf-fixture";
-import { profileFixture } from "../../src/lib/testing/fixtures";
+import { EMBEDDED_SCHEMA, PROFILE } from "./signed-in";
 
-const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
-const SCHEMA = JSON.parse(readFileSync(decodeURIComponent(new URL("../../public/report-schema.json", import.meta.url).pathname), "utf8"));
 const HANDLE = "2e7d1c0b-9a8f-4e6d-b5c4-3a2b1c0d9e8f";
 const REPORT = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
 const PATIENT = {
@@ -26,9 +22,9 @@ const PATIENT = {
 
 const HOST: HostScript = {
   bootstrap_session: { ok: true, value: { status: "loggedOut" } },
-  get_report_schema: { ok: true, value: { schema: SCHEMA, source: "bundle" } },
+  get_report_schema: { ok: true, value: { schema: EMBEDDED_SCHEMA, source: "bundle" } },
   get_training: { ok: true, value: { id: null, report_kind: "x", revision: 0, guide: null, samples: [] } },
-  get_me: { ok: true, value: profileFixture() },
+  get_me: { ok: true, value: PROFILE },
   recalculate_report: { ok: true, value: { context: {}, fmf: null, calculation_status: { code: "ready" } } },
   validate_report: { ok: true, value: { ready: true, issues: [] } },
   resolve_review_patient: { ok: true, value: { patient: PATIENT, extraction_proof: null } },
@@ -39,44 +35,26 @@ const HOST: HostScript = {
 };
 const SHOTS = process.env.SORMAVINE_SCREENSHOTS;
 
-let server: AssetServer;
-let browser: Browser;
+const pages = usePages();
 let context: BrowserContext;
 let page: Page;
 let problems: string[];
 
-beforeAll(async () => {
-  server = await startAssetServer(DIST);
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
 afterEach(async () => {
   expect(await violations(page)).toEqual([]);
   expect(problems).toEqual([]);
-  await context?.close();
 });
 
 async function open(script: HostScript = HOST): Promise<void> {
-  context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
-  page = await context.newPage();
-  page.setDefaultTimeout(10_000);
-  problems = [];
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(`console: ${message.text()}`);
-  });
+  ({ page, context, errors: problems } = await pages.open(script, { viewport: { width: 1100, height: 800 } }));
   await page.route("http://sormavine-pdf.localhost/**", (route) =>
-    route.fulfill({ status: 200, contentType: "application/pdf", headers: { "Access-Control-Allow-Origin": server.origin }, body: Buffer.from(makePdf(2)) }),
+    route.fulfill({ status: 200, contentType: "application/pdf", headers: { "Access-Control-Allow-Origin": pages.origin() }, body: Buffer.from(makePdf(2)) }),
   );
-  await installFakeHost(page, script);
 }
 
 /** Picks a kind and its clinic, and leaves the caret in the empty paper editor. */
 async function openEditor(kind = "Abdome total"): Promise<void> {
-  await page.goto(`${server.origin}/?review#/view/NewReportView`);
+  await page.goto(`${pages.origin()}/?review#/view/NewReportView`);
   await page.getByRole("button", { name: kind, exact: true }).click();
   await page.getByRole("heading", { name: "Clínica" }).waitFor();
   await page.getByRole("button", { name: "Clínica Imagem" }).click();
@@ -140,7 +118,7 @@ describe("the main path", () => {
     expect(input.emission_id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(input).toMatchObject({
       conclusion_override: "FÍGADO\nFígado: dimensões normais.\n\nCONCLUSÃO:\nExame normal.",
-      clinic_id: profileFixture().clinic.id,
+      clinic_id: PROFILE.clinic.id,
       supersedes_report_id: null,
       rectification: null,
       extracted_original: null,

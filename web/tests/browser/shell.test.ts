@@ -1,45 +1,23 @@
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { startAssetServer, type AssetServer } from "./asset-server";
-import { launchChromium } from "./browser";
-import { hostCalls, installFakeHost, releaseReplies, setReply, violations, type HostScript } from "./fake-host";
+import type { BrowserContext, Page } from "playwright-core";
+import { afterEach, describe, expect, it } from "vitest";
+import { hostCalls, releaseReplies, setReply, violations, type HostScript } from "./fake-host";
+import { usePages } from "./harness";
 import { EMBEDDED_SCHEMA, openShell, PROFILE, SIGNED_IN } from "./signed-in";
 
-const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
 const SHOTS = process.env.SORMAVINE_SCREENSHOTS;
 
-let server: AssetServer;
-let browser: Browser;
+const pages = usePages();
 let context: BrowserContext;
 let page: Page;
 let problems: string[];
 
-beforeAll(async () => {
-  server = await startAssetServer(DIST);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
 afterEach(async () => {
   expect(await violations(page)).toEqual([]);
   expect(problems).toEqual([]);
-  await context?.close();
 });
 
 async function open(script: HostScript = SIGNED_IN): Promise<void> {
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  page = await context.newPage();
-  page.setDefaultTimeout(10_000);
-  problems = [];
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(`console: ${message.text()}`);
-  });
-  await installFakeHost(page, script);
+  ({ page, context, errors: problems } = await pages.open(script));
 }
 
 const menu = () => page.getByRole("navigation", { name: "Menu do Sormavine" });
@@ -63,7 +41,7 @@ const settle = () => page.waitForFunction(() => document.querySelector("nav")?.g
 describe("the shell", () => {
   it("starts with the menu collapsed, the home screen, the logo as title and the physician's box", async () => {
     await open();
-    await openShell(page, server.origin);
+    await openShell(page, pages.origin());
     expect(await menuState()).toEqual(COLLAPSED);
     expect(await title().getByRole("img", { name: "Sormavine" }).count()).toBe(1);
     expect(await menu().getByRole("button", { name: "Início" }).getAttribute("aria-current")).toBe("page");
@@ -76,7 +54,7 @@ describe("the shell", () => {
 
   it("opens over the content with a blur on hover and on focus, and closes when they leave", async () => {
     await open();
-    await openShell(page, server.origin);
+    await openShell(page, pages.origin());
     await menu().hover();
     await settle();
     expect(await menuState()).toEqual(OPEN);
@@ -94,7 +72,7 @@ describe("the shell", () => {
 
   it("toggles with Control+B and Meta+B, writing the cookie each time", async () => {
     await open();
-    await openShell(page, server.origin);
+    await openShell(page, pages.origin());
     const cookie = async () => (await context.cookies()).find((c) => c.name === "sidebar_state");
     expect(await cookie()).toBeUndefined();
     await page.keyboard.press("Control+b");
@@ -110,7 +88,7 @@ describe("the shell", () => {
 
   it("expands the settings group for its routes and collapses it for the main ones", async () => {
     await open();
-    await openShell(page, server.origin);
+    await openShell(page, pages.origin());
     const settings = menu().getByRole("button", { name: "Configurações" });
     expect(await settings.getAttribute("aria-expanded")).toBe("false");
     expect(await page.locator("#settings-navigation").count()).toBe(0);
@@ -140,7 +118,7 @@ describe("the shell", () => {
 
   it("shows a screen's actions in the shell's footer slot, and hides the slot once the screen leaves", async () => {
     await open();
-    await openShell(page, server.origin);
+    await openShell(page, pages.origin());
     await menu().getByRole("button", { name: "Configurações" }).click();
     await page.getByRole("button", { name: "Salvar" }).waitFor();
     const slot = page.locator("#screen-actions");
@@ -154,7 +132,7 @@ describe("the shell", () => {
 
   it("renders a screen's actions in place while the shell's slot does not exist", async () => {
     await open();
-    await openShell(page, server.origin);
+    await openShell(page, pages.origin());
     await page.evaluate(() => document.getElementById("screen-actions")!.remove());
     await menu().getByRole("button", { name: "Configurações" }).click();
     await page.getByRole("button", { name: "Salvar" }).waitFor();
@@ -171,7 +149,7 @@ describe("status panels", () => {
       await held;
       await route.continue();
     });
-    await openShell(page, server.origin);
+    await openShell(page, pages.origin());
     await menu().getByRole("button", { name: "Pacientes" }).click();
     const loading = page.getByRole("status").filter({ hasText: "Abrindo pacientes…" });
     await loading.waitFor();
@@ -185,7 +163,7 @@ describe("the whole-page states", () => {
   it("start-up shows the boot screen until the session is known", async () => {
     await open();
     await page.addInitScript(() => void window.__fakeHost.holding.push("bootstrap_session"));
-    await page.goto(server.origin + "/");
+    await page.goto(pages.origin() + "/");
     const boot = page.getByRole("status", { name: "Sormavine" });
     await boot.getByText("Sincronizando seu ambiente de trabalho…").waitFor();
     expect(await boot.getAttribute("aria-busy")).toBe("true");
@@ -195,7 +173,7 @@ describe("the whole-page states", () => {
 
   it("a failed start-up shows the error screen; its retry starts up again", async () => {
     await open({ ...SIGNED_IN, bootstrap_session: { ok: false, error: { code: "network_error", message: "Sem conexão com o serviço." } } });
-    await page.goto(server.origin + "/");
+    await page.goto(pages.origin() + "/");
     await page.getByText("Sem conexão com o serviço.").waitFor();
     if (SHOTS) await page.screenshot({ path: `${SHOTS}/error-screen.png` });
     await setReply(page, "bootstrap_session", SIGNED_IN.bootstrap_session);
@@ -205,7 +183,7 @@ describe("the whole-page states", () => {
 
   it("the catalog banner shows while the forms come from the embedded copy, until a refresh brings the service's", async () => {
     await open({ ...SIGNED_IN, get_report_schema: { ok: true, value: { schema: EMBEDDED_SCHEMA, source: "bundle" } } });
-    await openShell(page, server.origin);
+    await openShell(page, pages.origin());
     const banner = page.locator("[data-catalog-banner]");
     await banner.getByText("Usando o catálogo de formulários embarcado. Tente atualizar antes de iniciar um novo laudo.").waitFor();
     if (SHOTS) await page.screenshot({ path: `${SHOTS}/shell-banner.png` });
@@ -217,7 +195,7 @@ describe("the whole-page states", () => {
   it("the home screen of free access", async () => {
     const free = { ...PROFILE, account: { ...PROFILE.account, monthly_cents: 0, next_report_cents: 0, plan_code: "gratis", plan_name: "Gratuito" } };
     await open({ ...SIGNED_IN, get_me: { ok: true, value: free } });
-    await openShell(page, server.origin);
+    await openShell(page, pages.origin());
     const summary = page.getByRole("definition");
     await page.getByText("Sem assinatura paga ou cobrança por laudo.").waitFor();
     expect(await page.locator("dl[aria-label='Resumo da conta'] dt").allInnerTexts()).toEqual(["Acesso", "Plano"]);
