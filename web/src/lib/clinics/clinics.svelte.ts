@@ -188,19 +188,30 @@ export class ClinicsScreen {
     if (!this.visibleOptionalFields.includes(key)) this.visibleOptionalFields.push(key);
   }
 
+  /**
+   * Runs `work` with `flag` raised; a failure becomes the screen's message.
+   * Once the screen is gone nothing of it is touched. Undefined when it failed.
+   */
+  async #attempt<T>(flag: "busy" | "saving" | "picking" | "logoBusy", work: () => Promise<T>): Promise<T | undefined> {
+    this[flag] = true;
+    try {
+      return await work();
+    } catch (failure) {
+      if (this.#mounted) this.errorMessage = commandErrorMessage(failure);
+      return undefined;
+    } finally {
+      if (this.#mounted) this[flag] = false;
+    }
+  }
+
   /** A list action: locked while another action runs; its answer is the new list. */
   async #listAction(run: () => Promise<Clinic[]>): Promise<void> {
     if (this.listLocked) return;
-    this.busy = true;
     this.errorMessage = null;
-    try {
+    await this.#attempt("busy", async () => {
       const list = await run();
       if (this.#mounted) this.showClinicList(list);
-    } catch (failure) {
-      if (this.#mounted) this.errorMessage = commandErrorMessage(failure);
-    } finally {
-      if (this.#mounted) this.busy = false;
-    }
+    });
   }
 
   addClinic(): Promise<void> {
@@ -223,61 +234,42 @@ export class ClinicsScreen {
   /** Runs after the form's own checks (required fields, the e-mail's form). */
   async saveClinic(): Promise<void> {
     if (!this.canSave) return;
-    this.saving = true;
     this.errorMessage = null;
-    try {
+    await this.#attempt("saving", async () => {
       const saved = await this.deps.updateClinicById(this.active.id, clinicInput(this.form));
       if (this.#mounted) this.#replaced(saved);
-    } catch (failure) {
-      if (this.#mounted) this.errorMessage = commandErrorMessage(failure);
-    } finally {
-      if (this.#mounted) this.saving = false;
-    }
+    });
+  }
+
+  /** The logo's new state from the service, with the cached picture it now shows. */
+  async #changeLogo(change: () => Promise<Clinic>, cache: (clinic: Clinic) => void): Promise<void> {
+    await this.#attempt("logoBusy", async () => {
+      const clinic = await change();
+      if (!this.#mounted) return;
+      cache(clinic);
+      this.#replaced(clinic);
+      this.pendingLogo = null;
+    });
   }
 
   async pickAndUploadLogo(): Promise<void> {
     if (this.picking || this.logoBusy || this.busy) return;
     this.errorMessage = null;
-    this.picking = true;
-    let logo: ClinicLogo | null;
-    try {
-      logo = await this.deps.pickClinicLogo();
-    } catch (failure) {
-      if (this.#mounted) this.errorMessage = commandErrorMessage(failure);
-      return;
-    } finally {
-      if (this.#mounted) this.picking = false;
-    }
-    if (logo === null || !this.#mounted) return;
+    const logo = await this.#attempt("picking", () => this.deps.pickClinicLogo());
+    if (!logo || !this.#mounted) return;
     this.pendingLogo = logo;
-    this.logoBusy = true;
-    try {
-      const clinic = await this.deps.uploadClinicLogo(logo.id);
-      if (!this.#mounted) return;
-      this.logoCache[clinic.id] = logo.previewDataUrl;
-      this.#replaced(clinic);
-      this.pendingLogo = null;
-    } catch (failure) {
-      if (this.#mounted) this.errorMessage = commandErrorMessage(failure);
-    } finally {
-      if (this.#mounted) this.logoBusy = false;
-    }
+    await this.#changeLogo(
+      () => this.deps.uploadClinicLogo(logo.id),
+      (clinic) => (this.logoCache[clinic.id] = logo.previewDataUrl),
+    );
   }
 
   async removeLogo(): Promise<void> {
     if (this.logoBusy || this.picking || this.busy) return;
-    this.logoBusy = true;
     this.errorMessage = null;
-    try {
-      const clinic = await this.deps.deleteClinicLogo();
-      if (!this.#mounted) return;
-      delete this.logoCache[clinic.id];
-      this.#replaced(clinic);
-      this.pendingLogo = null;
-    } catch (failure) {
-      if (this.#mounted) this.errorMessage = commandErrorMessage(failure);
-    } finally {
-      if (this.#mounted) this.logoBusy = false;
-    }
+    await this.#changeLogo(
+      () => this.deps.deleteClinicLogo(),
+      (clinic) => delete this.logoCache[clinic.id],
+    );
   }
 }

@@ -12,6 +12,7 @@ import * as commands from "./commands";
 import { Clinic } from "../shapes";
 import { installFakeBridge, removeFakeBridge, type PostedCall } from "../testing/fake-bridge";
 import { ISSUE } from "../testing/fixtures";
+import { clinic as clinicFixture } from "../testing/review-fixtures";
 
 type Envelope = { ok: true; value: unknown } | { ok: false; error: unknown };
 
@@ -146,17 +147,8 @@ describe("missingFieldIssues", () => {
 });
 
 describe("command wrappers", () => {
-  const clinic = {
-    name: "Clínica",
-    address: "",
-    phone: "",
-    whatsapp: null,
-    email: null,
-    website: null,
-    cnpj: null,
-    has_logo: false,
-    report_retention_years: 20,
-  };
+  // As the service sends it, without the members the page fills in.
+  const { id: _id, label: _label, is_active: _active, ...clinic } = clinicFixture("c", { name: "Clínica" });
 
   it("sends the documented arguments with their defaults", async () => {
     const posted = installHost((call) => {

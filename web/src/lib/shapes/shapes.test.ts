@@ -23,7 +23,8 @@ import {
   WorksheetReading,
 } from ".";
 import { isCalendarDate, isDateTime, isUuid } from "./primitives";
-import { ISSUE } from "../testing/fixtures";
+import { ISSUE, profileFixture } from "../testing/fixtures";
+import { field as fieldFixture } from "../testing/review-fixtures";
 
 const ID = "5b0f6a4e-3c2d-4e1f-9a8b-7c6d5e4f3a21";
 const ID2 = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
@@ -33,31 +34,7 @@ const without = (record: Json, ...keys: string[]) =>
   Object.fromEntries(Object.entries(record).filter(([k]) => !keys.includes(k)));
 const withMembers = (record: Json, members: Json) => ({ ...record, ...members });
 
-const clinic: Json = {
-  id: ID,
-  label: "Matriz",
-  is_active: true,
-  name: "Clínica Imagem",
-  address: "Rua A, 1",
-  phone: "1133334444",
-  whatsapp: null,
-  email: null,
-  website: null,
-  cnpj: null,
-  has_logo: false,
-  report_retention_years: 20,
-};
-const account: Json = {
-  plan_code: "pro",
-  plan_name: "Profissional",
-  monthly_cents: 0,
-  balance_cents: 5000,
-  next_report_cents: 990,
-  reports_this_month: 3,
-  spent_this_month_cents: 2970,
-  reports_affordable: 5,
-  tiers: [{ min_qty: 1, unit_price_cents: 990 }],
-};
+const { clinic, account }: { clinic: Json; account: Json } = profileFixture();
 const userView: Json = { id: ID, full_name: "Ana Lúcia", crm: "123", crm_uf: "SP", rqe: null, specialty: null, role: "doctor" };
 const profile: Json = {
   user: userView,
@@ -132,23 +109,7 @@ const training: Json = {
   ],
 };
 const issue: Json = ISSUE;
-const field: Json = {
-  key: "ccn",
-  label: "CCN",
-  unit: "mm",
-  input: "decimal",
-  options: [],
-  capture_policy: "ocr_allowed",
-  help: null,
-  max_fraction_digits: 1,
-  display_fraction_digits: null,
-  display_unit: null,
-  display_scale: null,
-  boolean_true_label: null,
-  boolean_false_label: null,
-  integer_bounds: null,
-  reason_for: null,
-};
+const field: Json = fieldFixture("ccn", { label: "CCN", unit: "mm", input: "decimal", max_fraction_digits: 1 });
 const pathologyCatalog: Json = {
   version: "1",
   max_findings: 5,
