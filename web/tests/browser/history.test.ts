@@ -1,33 +1,25 @@
-import { readFileSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { holdReplies, hostCalls, releaseReplies, setReply, type HostScript } from "./fake-host";
 import { useHarness } from "./harness";
 import { makePdf } from "./pdf-fixture";
+import { EMBEDDED_SCHEMA } from "./signed-in";
+import { historyEntryFixture } from "../../src/lib/testing/fixtures";
 
 const harness = useHarness();
-const SCHEMA = JSON.parse(readFileSync(new URL("../../public/report-schema.json", import.meta.url), "utf8"));
 const HANDLE = "2e7d1c0b-9a8f-4e6d-b5c4-3a2b1c0d9e8f";
 const REPORT = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
 const PDF_URL = `http://sormavine-pdf.localhost/${HANDLE}`;
 
 const row = (id: string, over: Record<string, unknown> = {}) => ({
-  id,
-  report_kind: "obstetrico1_tri",
-  ga_display: "12 semanas e 3 dias",
-  charged_cents: 990,
-  month_sequence: 1,
-  created_at: "2026-03-10T14:30:00-03:00",
-  supersedes: null,
-  rectification: null,
-  ruleset_version: null,
+  ...historyEntryFixture({ id, report_kind: "obstetrico1_tri", ga_display: "12 semanas e 3 dias", month_sequence: 1, created_at: "2026-03-10T14:30:00-03:00" }),
   ...over,
 });
 
 function script(over: HostScript = {}): HostScript {
   return {
     bootstrap_session: { ok: true, value: { status: "loggedOut" } },
-    get_report_schema: { ok: true, value: { schema: SCHEMA, source: "bundle" } },
+    get_report_schema: { ok: true, value: { schema: EMBEDDED_SCHEMA, source: "bundle" } },
     get_report_history: {
       ok: true,
       value: {

@@ -8,6 +8,7 @@ import { deliverFrames, holdReplies, hostCalls, releaseReplies, setReply, violat
 import { usePages } from "./harness";
 import { makePdf } from "./pdf-fixture";
 import { EMBEDDED_SCHEMA, PROFILE } from "./signed-in";
+import { historyEntryFixture } from "../../src/lib/testing/fixtures";
 
 /** "/assets/ReviewView-AbC-12_x.js" → "ReviewView.js"; other paths as they are. */
 function assetName(path: string): string {
@@ -394,19 +395,7 @@ describe("PDF renderer", () => {
       get_report_history: {
         ok: true,
         value: {
-          reports: [
-            {
-              id: reportId,
-              report_kind: "obstetrica",
-              ga_display: null,
-              charged_cents: 990,
-              month_sequence: null,
-              created_at: null,
-              supersedes: null,
-              rectification: null,
-              ruleset_version: null,
-            },
-          ],
+          reports: [historyEntryFixture({ id: reportId, report_kind: "obstetrica" })],
         },
       },
       open_report_pdf: {

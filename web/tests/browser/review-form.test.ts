@@ -3,17 +3,16 @@
 // pickers, the left and right breasts, the thyroid, fields appearing as values
 // change, and the focus on the first field an issue names. Every report of
 // the schema renders its form without an error.
-import { readFileSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { hostCalls, setReply, type HostScript } from "./fake-host";
 import { useHarness } from "./harness";
+import { EMBEDDED_SCHEMA } from "./signed-in";
 import { profileFixture } from "../../src/lib/testing/fixtures";
 
 const harness = useHarness("sources");
 // The first page of the file compiles the whole review screen from its sources.
 vi.setConfig({ testTimeout: 60_000 });
-const SCHEMA = JSON.parse(readFileSync(new URL("../../public/report-schema.json", import.meta.url), "utf8"));
 const SHOTS = process.env.SORMAVINE_SCREENSHOTS;
 const READY = { context: {}, fmf: null, calculation_status: { code: "ready" } };
 
@@ -231,7 +230,7 @@ describe("other reports", () => {
 describe("every report of the schema", () => {
   it("renders its form without an error", async () => {
     await open("obstetrico2_tri");
-    for (const report of SCHEMA.reports as { report_kind: string }[]) {
+    for (const report of EMBEDDED_SCHEMA.reports as { report_kind: string }[]) {
       await page.goto(harness.origin() + formPath(report.report_kind));
       await page.locator("[data-review-form]").waitFor();
       const headings = await page.locator("[data-review-form] h3").allTextContents();

@@ -8,17 +8,10 @@ import { documentEvent, DICTATION_HOST, startSession, stops, transcript } from "
 import { usePages } from "./harness";
 import { makePdf } from "./pdf-fixture";
 import { EMBEDDED_SCHEMA, PROFILE } from "./signed-in";
+import { PATIENT } from "../../src/lib/testing/fixtures";
 
 const HANDLE = "2e7d1c0b-9a8f-4e6d-b5c4-3a2b1c0d9e8f";
 const REPORT = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
-const PATIENT = {
-  id: "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f",
-  full_name: "Ana Souza",
-  cpf: null,
-  birthdate: "1990-01-02",
-  created_at: "2026-01-01T00:00:00Z",
-  updated_at: "2026-01-01T00:00:00Z",
-};
 
 const HOST: HostScript = {
   bootstrap_session: { ok: true, value: { status: "loggedOut" } },

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { placeholderPatient } from "../review/draft";
 import { deferred } from "../testing/deferred";
 import { installFakeBridge, removeFakeBridge, type PostedCall } from "../testing/fake-bridge";
-import { profileFixture } from "../testing/fixtures";
+import { historyEntryFixture, profileFixture } from "../testing/fixtures";
 import { MARIA, stagedFile, testSchema } from "../testing/review-fixtures";
 import type { HistoryEntry } from "../shapes/issued-reports";
 import { AppRootState, KIND_CHANGED } from "./app-root.svelte";
@@ -64,17 +64,7 @@ async function signedIn(): Promise<void> {
   expect(root.gate).toBe("shell");
 }
 
-const HISTORY_ROW: HistoryEntry = {
-  id: "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d",
-  report_kind: "abdome",
-  ga_display: null,
-  charged_cents: 990,
-  month_sequence: null,
-  created_at: null,
-  supersedes: null,
-  rectification: null,
-  ruleset_version: null,
-};
+const HISTORY_ROW = historyEntryFixture();
 const revisionOf = (row: HistoryEntry, kind = row.report_kind) => ({
   report_id: row.id,
   report_kind: kind,

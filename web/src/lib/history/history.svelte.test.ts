@@ -3,19 +3,10 @@ import { historyRowDetail, issuedAt, rectificationLabel, reportKindTitle } from 
 import { HistoryState, type HistoryServices } from "./history.svelte";
 import type { HistoryEntry, ReportPdfHandle } from "../shapes";
 import { deferred, settle } from "../testing/deferred";
+import { historyEntryFixture } from "../testing/fixtures";
 
-const row = (over: Partial<HistoryEntry> = {}): HistoryEntry => ({
-  id: "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d",
-  report_kind: "obstetrico_1tri",
-  ga_display: "12s 3d",
-  charged_cents: 990,
-  month_sequence: 1,
-  created_at: "2026-03-10T02:30:00Z",
-  supersedes: null,
-  rectification: null,
-  ruleset_version: null,
-  ...over,
-});
+const row = (over: Partial<HistoryEntry> = {}): HistoryEntry =>
+  historyEntryFixture({ report_kind: "obstetrico_1tri", ga_display: "12s 3d", month_sequence: 1, created_at: "2026-03-10T02:30:00Z", ...over });
 const handle = (n: number): ReportPdfHandle => {
   const id = `00000000-0000-4000-8000-00000000000${n}`;
   return { handle: id, url: `sormavine-pdf://localhost/${id}`, reportId: id, fileName: `laudo-${id}.pdf`, chargedCents: null, balanceCents: null };

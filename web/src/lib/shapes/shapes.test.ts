@@ -23,7 +23,7 @@ import {
   WorksheetReading,
 } from ".";
 import { isCalendarDate, isDateTime, isUuid } from "./primitives";
-import { ISSUE, profileFixture } from "../testing/fixtures";
+import { historyEntryFixture, ISSUE, profileFixture } from "../testing/fixtures";
 import { field as fieldFixture } from "../testing/review-fixtures";
 
 const ID = "5b0f6a4e-3c2d-4e1f-9a8b-7c6d5e4f3a21";
@@ -62,17 +62,7 @@ const pdfHandle: Json = {
   chargedCents: null,
   balanceCents: 10,
 };
-const historyEntry: Json = {
-  id: ID,
-  report_kind: "obstetrica",
-  ga_display: null,
-  charged_cents: 990,
-  month_sequence: null,
-  created_at: "2024-05-01T10:00:00-03:00",
-  supersedes: null,
-  rectification: null,
-  ruleset_version: null,
-};
+const historyEntry: Json = historyEntryFixture({ id: ID, report_kind: "obstetrica", created_at: "2024-05-01T10:00:00-03:00" });
 const imageFile: Json = {
   id: ID,
   fileName: "a.jpg",

@@ -1,4 +1,6 @@
-// Well-formed records shared by the shape and client tests.
+// Well-formed records shared by the page's tests.
+import type { HistoryEntry } from "../shapes/issued-reports";
+
 export const ISSUE = {
   severity: "error",
   field: "ccn",
@@ -54,5 +56,31 @@ export function profileFixture(user: Record<string, unknown> = {}) {
     signature_configured: true,
     equipment: [],
     reference_preferences: {},
+  };
+}
+
+/** A registered patient, as the service answers it. */
+export const PATIENT = {
+  id: "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f",
+  full_name: "Ana Souza",
+  cpf: null,
+  birthdate: "1990-01-02",
+  created_at: "2026-01-01T00:00:00Z",
+  updated_at: "2026-01-01T00:00:00Z",
+};
+
+/** A row of the issued reports: an original, no gestational age, no date. */
+export function historyEntryFixture(over: Partial<HistoryEntry> = {}): HistoryEntry {
+  return {
+    id: "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d",
+    report_kind: "abdome",
+    ga_display: null,
+    charged_cents: 990,
+    month_sequence: null,
+    created_at: null,
+    supersedes: null,
+    rectification: null,
+    ruleset_version: null,
+    ...over,
   };
 }

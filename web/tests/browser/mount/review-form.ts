@@ -7,6 +7,7 @@ import "$lib/host";
 import { getMe } from "$lib/commands/commands";
 import { buildDraft } from "$lib/review/draft";
 import type { SchemaContract } from "$lib/shapes";
+import { PATIENT } from "$lib/testing/fixtures";
 import ReviewView from "$lib/views/ReviewView.svelte";
 
 const w = window as unknown as { __references: [string, string][] };
@@ -14,16 +15,8 @@ w.__references = [];
 const schema = (await (await fetch("/report-schema.json")).json()) as SchemaContract;
 const query = new URLSearchParams(location.search);
 const kind = query.get("kind") ?? "obstetrico2_tri";
-const patient = {
-  id: "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f",
-  full_name: "Ana Souza",
-  cpf: null,
-  birthdate: "1990-01-02",
-  created_at: "2026-01-01T00:00:00Z",
-  updated_at: "2026-01-01T00:00:00Z",
-};
 const profile = await getMe();
-const seed = buildDraft(schema, kind, patient, profile.reference_preferences, null, null);
+const seed = buildDraft(schema, kind, PATIENT, profile.reference_preferences, null, null);
 seed.extracted = { ...seed.extracted, ...JSON.parse(query.get("values") ?? "{}") };
 mount(ReviewView, {
   target: document.getElementById("app")!,
