@@ -1,7 +1,7 @@
 // Sign-in, consent, onboarding with the signature pad and the profile screen,
 // through the app root against the fake host.
 import type { Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { holdReplies, hostCalls, releaseReplies, setReply, type HostScript } from "./fake-host";
 import { usePages } from "./harness";
 import { profileFixture } from "../../src/lib/testing/fixtures";
@@ -38,16 +38,11 @@ function script(profile: object): HostScript {
   };
 }
 
-const pages = usePages();
+const pages = usePages("built", { checked: true });
 let page: Page;
-let problems: string[];
-
-afterEach(() => {
-  expect(problems).toEqual([]);
-});
 
 async function open(host: HostScript, { clock = false } = {}): Promise<void> {
-  ({ page, errors: problems } = await pages.open(host));
+  ({ page } = await pages.open(host));
   if (clock) await page.clock.install();
   await page.goto(pages.origin() + "/");
   await page.locator("#login-phone").waitFor();

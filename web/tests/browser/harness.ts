@@ -1,7 +1,7 @@
 // One Chromium and one server of the page per test file; each test gets a
 // fresh page with the fake host, collecting policy violations and errors.
 import type { Browser, BrowserContext, BrowserContextOptions, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll } from "vitest";
+import { afterAll, afterEach, beforeAll, expect } from "vitest";
 import { startAssetServer, type AssetServer } from "./asset-server";
 import { launchChromium } from "./browser";
 import { installFakeHost, violations, type HostScript } from "./fake-host";
@@ -26,12 +26,14 @@ export type Pages = {
  * `built`: the built page as the desktop serves it; `sources`: the sources
  * through Vite, for pages under tests/browser/mount that show one screen alone.
  * The page a test opened is closed after it, once the test file's own
- * `afterEach` hooks have looked at it.
+ * `afterEach` hooks have looked at it. `checked`: after each test, its page
+ * must have had no policy violation and no error.
  */
-export function usePages(serve: "built" | "sources" = "built"): Pages {
+export function usePages(serve: "built" | "sources" = "built", { checked = false } = {}): Pages {
   let server: Pick<AssetServer, "origin" | "close">;
   let browser: Browser;
   let context: BrowserContext | undefined;
+  let last: OpenedPage | undefined;
 
   beforeAll(async () => {
     server = serve === "built" ? await startAssetServer(DIST) : await startMountServer();
@@ -44,6 +46,13 @@ export function usePages(serve: "built" | "sources" = "built"): Pages {
   afterEach(async () => {
     await context?.close();
     context = undefined;
+    last = undefined;
+  });
+  // Registered after the closing hook, so it runs before it.
+  afterEach(async () => {
+    if (!checked || last === undefined) return;
+    expect(await violations(last.page)).toEqual([]);
+    expect(last.errors).toEqual([]);
   });
 
   return {
@@ -60,7 +69,8 @@ export function usePages(serve: "built" | "sources" = "built"): Pages {
         if (message.type() === "error") errors.push(`console: ${message.text()}`);
       });
       await installFakeHost(page, script);
-      return { page, context, errors };
+      last = { page, context, errors };
+      return last;
     },
   };
 }

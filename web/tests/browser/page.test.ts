@@ -7,7 +7,7 @@ import { CONTENT_SECURITY_POLICY } from "./asset-server";
 import { deliverFrames, holdReplies, hostCalls, releaseReplies, setReply, violations, type HostScript } from "./fake-host";
 import { usePages } from "./harness";
 import { makePdf } from "./pdf-fixture";
-import { EMBEDDED_SCHEMA, PROFILE } from "./signed-in";
+import { SCREEN_HOST } from "./signed-in";
 import { historyEntryFixture } from "../../src/lib/testing/fixtures";
 
 /** "/assets/ReviewView-AbC-12_x.js" → "ReviewView.js"; other paths as they are. */
@@ -43,11 +43,7 @@ const NAMED = new Set([
 const SCHEMA_FILE = decodeURIComponent(new URL("../../public/report-schema.json", import.meta.url).pathname);
 
 const HOST: HostScript = {
-  bootstrap_session: { ok: true, value: { status: "loggedOut" } },
-  get_report_schema: { ok: true, value: { schema: EMBEDDED_SCHEMA, source: "bundle" } },
-  get_training: { ok: true, value: { id: null, report_kind: "x", revision: 0, guide: null, samples: [] } },
-  get_me: { ok: true, value: PROFILE },
-  recalculate_report: { ok: true, value: { context: {}, fmf: null, calculation_status: { code: "ready" } } },
+  ...SCREEN_HOST,
   validate_report: { ok: true, value: { ready: false, issues: [] } },
   start_dictation: { ok: true, value: null },
   get_report_history: { ok: true, value: { reports: [] } },

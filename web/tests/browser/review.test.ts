@@ -2,23 +2,19 @@
 // the paper editor, checked, emitted and shown; the editor's restyling and
 // caret; the emission's refusals.
 import type { BrowserContext, Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
-import { hostCalls, holdReplies, releaseReplies, violations, type HostScript } from "./fake-host";
+import { describe, expect, it } from "vitest";
+import { hostCalls, holdReplies, releaseReplies, type HostScript } from "./fake-host";
 import { documentEvent, DICTATION_HOST, startSession, stops, transcript } from "./dictation-channel";
 import { usePages } from "./harness";
 import { makePdf } from "./pdf-fixture";
-import { EMBEDDED_SCHEMA, PROFILE } from "./signed-in";
+import { PROFILE, SCREEN_HOST } from "./signed-in";
 import { PATIENT } from "../../src/lib/testing/fixtures";
 
 const HANDLE = "2e7d1c0b-9a8f-4e6d-b5c4-3a2b1c0d9e8f";
 const REPORT = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
 
 const HOST: HostScript = {
-  bootstrap_session: { ok: true, value: { status: "loggedOut" } },
-  get_report_schema: { ok: true, value: { schema: EMBEDDED_SCHEMA, source: "bundle" } },
-  get_training: { ok: true, value: { id: null, report_kind: "x", revision: 0, guide: null, samples: [] } },
-  get_me: { ok: true, value: PROFILE },
-  recalculate_report: { ok: true, value: { context: {}, fmf: null, calculation_status: { code: "ready" } } },
+  ...SCREEN_HOST,
   validate_report: { ok: true, value: { ready: true, issues: [] } },
   resolve_review_patient: { ok: true, value: { patient: PATIENT, extraction_proof: null } },
   generate_report: {
@@ -28,18 +24,12 @@ const HOST: HostScript = {
 };
 const SHOTS = process.env.SORMAVINE_SCREENSHOTS;
 
-const pages = usePages();
+const pages = usePages("built", { checked: true });
 let context: BrowserContext;
 let page: Page;
-let problems: string[];
-
-afterEach(async () => {
-  expect(await violations(page)).toEqual([]);
-  expect(problems).toEqual([]);
-});
 
 async function open(script: HostScript = HOST): Promise<void> {
-  ({ page, context, errors: problems } = await pages.open(script, { viewport: { width: 1100, height: 800 } }));
+  ({ page, context } = await pages.open(script, { viewport: { width: 1100, height: 800 } }));
   await page.route("http://sormavine-pdf.localhost/**", (route) =>
     route.fulfill({ status: 200, contentType: "application/pdf", headers: { "Access-Control-Allow-Origin": pages.origin() }, body: Buffer.from(makePdf(2)) }),
   );

@@ -1,23 +1,17 @@
 import type { BrowserContext, Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
-import { hostCalls, releaseReplies, setReply, violations, type HostScript } from "./fake-host";
+import { describe, expect, it } from "vitest";
+import { hostCalls, releaseReplies, setReply, type HostScript } from "./fake-host";
 import { usePages } from "./harness";
 import { EMBEDDED_SCHEMA, openShell, PROFILE, SIGNED_IN } from "./signed-in";
 
 const SHOTS = process.env.SORMAVINE_SCREENSHOTS;
 
-const pages = usePages();
+const pages = usePages("built", { checked: true });
 let context: BrowserContext;
 let page: Page;
-let problems: string[];
-
-afterEach(async () => {
-  expect(await violations(page)).toEqual([]);
-  expect(problems).toEqual([]);
-});
 
 async function open(script: HostScript = SIGNED_IN): Promise<void> {
-  ({ page, context, errors: problems } = await pages.open(script));
+  ({ page, context } = await pages.open(script));
 }
 
 const menu = () => page.getByRole("navigation", { name: "Menu do Sormavine" });

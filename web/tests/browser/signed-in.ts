@@ -1,5 +1,6 @@
 // A physician with a stored session and a complete profile, for the tests of
-// the screens behind the gates, and the way through consent to the shell.
+// the screens behind the gates, and the way through consent to the shell; and
+// what a screen opened alone from its address needs of the host.
 import { readFileSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { profileFixture } from "../../src/lib/testing/fixtures";
@@ -22,6 +23,18 @@ export const SIGNED_IN: HostScript = {
   get_report_schema: { ok: true, value: { schema: EMBEDDED_SCHEMA, source: "network" } },
   logout: { ok: true, value: null },
   discard_worksheet_file: { ok: true, value: null },
+};
+
+/**
+ * For a screen opened straight from its address, without signing in: the
+ * bundled catalog, the profile, an empty training and a ready calculation.
+ */
+export const SCREEN_HOST: HostScript = {
+  bootstrap_session: { ok: true, value: { status: "loggedOut" } },
+  get_report_schema: { ok: true, value: { schema: EMBEDDED_SCHEMA, source: "bundle" } },
+  get_training: { ok: true, value: { id: null, report_kind: "x", revision: 0, guide: null, samples: [] } },
+  get_me: { ok: true, value: PROFILE },
+  recalculate_report: { ok: true, value: { context: {}, fmf: null, calculation_status: { code: "ready" } } },
 };
 
 /** From the start of the page, through the consent screen, to the shell's home. */
