@@ -2,7 +2,6 @@
 service: sign-in by WhatsApp code, consent, onboarding with a drawn
 signature, the shell, the profile screen, sign-out, and account deletion."""
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -11,15 +10,10 @@ sys.path.insert(0, os.path.dirname(__file__))
 from page_actions import (click, find, find_by_text, save_screenshot, stroke, type_into,  # noqa: E402
                           value_of, wait_for_css, wait_for_text)
 from service import FakeServiceProcess  # noqa: E402
+from stored_token import clear_stored_token, stored_token_exists  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
-SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
-
-
-def stored_token_exists():
-    return subprocess.run(["secret-tool", "lookup", *SECRET], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0
 
 
 class AccountScreensEndToEnd(unittest.TestCase):
@@ -32,7 +26,7 @@ class AccountScreensEndToEnd(unittest.TestCase):
         cls.service.stop()
 
     def setUp(self):
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
         self.log = tempfile.NamedTemporaryFile(delete=False).name
         self.s = Session(APP, log=self.log)
         self.assertTrue(wait_for_css(self.s, "#login-phone"), "the sign-in screen did not show")

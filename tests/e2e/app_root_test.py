@@ -3,7 +3,6 @@ standalone fake service and a real Secret Service: sign-in, consent,
 onboarding, the shell, a forced sign-out and the embedded catalog."""
 import json
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -12,10 +11,10 @@ import urllib.request
 sys.path.insert(0, os.path.dirname(__file__))
 from page_actions import save_screenshot, sign_on_onboarding  # noqa: E402
 from service import FakeServiceProcess  # noqa: E402
+from stored_token import clear_stored_token, stored_token  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
-SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 
@@ -63,13 +62,13 @@ class Page:
 
 class AppRootEndToEnd(unittest.TestCase):
     def setUp(self):
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
         self.service = None
 
     def tearDown(self):
         if self.service:
             self.service.stop()
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
 
     def start_service(self, *args):
         self.service = FakeServiceProcess(*args)
@@ -116,7 +115,7 @@ class AppRootEndToEnd(unittest.TestCase):
         page.screenshot("app-home")
 
         # The service forgets the session: the next command's refresh is refused.
-        token = subprocess.run(["secret-tool", "lookup", *SECRET], capture_output=True, check=True).stdout.decode()
+        token = stored_token()
         request = urllib.request.Request(self.service.base_url.rstrip("/") + "/auth/logout",
                                          data=json.dumps({"refresh_token": token}).encode(),
                                          headers={"Content-Type": "application/json"}, method="POST")

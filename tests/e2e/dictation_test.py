@@ -11,10 +11,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from service import FakeServiceProcess  # noqa: E402
+from stored_token import clear_stored_token  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
-SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
 SINK = os.environ.get("SORMAVINE_TEST_PULSE_SINK", "")
 SPEECH = "Fígado de dimensões normais, contornos regulares e ecotextura homogênea."
 
@@ -40,7 +40,7 @@ class DictationEndToEnd(unittest.TestCase):
         self.speech = os.path.join(self.temp, "speech.wav")
         subprocess.run(["espeak-ng", "-v", "pt-br", "-s", "150", "-w", self.speech, SPEECH], check=True)
         self.player = None
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
         self.service = FakeServiceProcess()
         self.s = Session(APP)
         self.assertTrue(self.s.wait_for("return document.readyState === 'complete'"))
@@ -53,7 +53,7 @@ class DictationEndToEnd(unittest.TestCase):
             self.player.wait(10)
         self.s.close()
         self.service.stop()
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
         shutil.rmtree(self.temp, ignore_errors=True)
 
     def ok(self, args):

@@ -3,7 +3,6 @@ is reopened, drawn by the PDF renderer, saved through the desktop portal's
 dialog and released."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -11,12 +10,12 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from page_actions import open_menu_entry, served_bytes, sign_in_to_shell, watch_pdf_fetches  # noqa: E402
 from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
+from stored_token import clear_stored_token  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
 # Set to keep screenshots of the screens for a person to look at.
 SHOTS = os.environ.get("SORMAVINE_SCREENSHOT_DIR")
-SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
 CALL = "return await host.invoke(%s);"
 
 SAVED = "Cópia salva. Agora você pode anexá-la no aplicativo de sua preferência."
@@ -25,7 +24,7 @@ SAVED = "Cópia salva. Agora você pode anexá-la no aplicativo de sua preferên
 class HistoryEndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
         cls.service = FakeServiceProcess()
         cls.folder = tempfile.mkdtemp()
         cls.target = os.path.join(cls.folder, "copia do laudo.pdf")
@@ -36,7 +35,7 @@ class HistoryEndToEnd(unittest.TestCase):
         cls.portal.proc.kill()
         cls.service.stop()
         shutil.rmtree(cls.folder, ignore_errors=True)
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
 
     def call(self, s, args):
         return s.execute_async(host_call(CALL % args))

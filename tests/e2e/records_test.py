@@ -4,7 +4,6 @@ service and a real Secret Service; then the patients and clinics screens as
 the physician uses them, the logo picked through the desktop portal's dialog."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -14,21 +13,16 @@ from page_actions import (click, click_button, find, find_by_text, find_xpath, o
                           save_screenshot, sign_in_to_shell, type_into, value_of, wait_for_css)
 from pictures import write_png  # noqa: E402
 from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
+from stored_token import clear_stored_token, stored_token_exists  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
 PORTAL = os.environ.get("SORMAVINE_FAKE_PORTAL")
-SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
-
-
-def stored_token_exists():
-    return subprocess.run(["secret-tool", "lookup", *SECRET], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0
 
 
 class RecordsEndToEnd(unittest.TestCase):
     def setUp(self):
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
         self.service = FakeServiceProcess()
         self.log = tempfile.NamedTemporaryFile(delete=False).name
         self.s = Session(APP, log=self.log)
@@ -40,7 +34,7 @@ class RecordsEndToEnd(unittest.TestCase):
         self.s.close()
         self.service.stop()
         os.unlink(self.log)
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
 
     def invoke(self, args):
         return self.s.execute_async(host_call("return await host.invoke(%s);" % args))
@@ -124,7 +118,7 @@ def logo_colour(x, y):
 @unittest.skipUnless(PORTAL, "needs the fake desktop portal")
 class RecordScreensEndToEnd(unittest.TestCase):
     def setUp(self):
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
         self.folder = tempfile.mkdtemp()
         self.png = os.path.join(self.folder, "logo clínica.png")
         write_png(self.png, 240, 120, logo_colour)
@@ -138,7 +132,7 @@ class RecordScreensEndToEnd(unittest.TestCase):
         self.portal.proc.kill()
         self.service.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
 
     def wait(self, script, what):
         self.assertTrue(self.s.wait_for(script), what + "\n" + self.s.execute("return document.body.innerText"))

@@ -4,17 +4,16 @@ rectification, its form filled (gestational age, a measurement, the
 technique and a reference), checked and issued again as a PDF."""
 import json
 import os
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from page_actions import find, save_screenshot, sign_on_onboarding, type_into  # noqa: E402
 from service import FakeServiceProcess  # noqa: E402
+from stored_token import clear_stored_token  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
-SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
 BACKSPACE = "\ue003"
 SCHEMA = os.path.join(os.path.dirname(__file__), "..", "..", "web", "public", "report-schema.json")
 CLICK = """const wanted = arguments[0];
@@ -37,10 +36,10 @@ def with_args(script, *args):
 
 class ReviewFormEndToEnd(unittest.TestCase):
     def setUp(self):
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
         self.service = FakeServiceProcess(report_schema_file=os.path.abspath(SCHEMA))
         self.addCleanup(self.service.stop)
-        self.addCleanup(subprocess.run, ["secret-tool", "clear", *SECRET], check=False)
+        self.addCleanup(clear_stored_token)
         # Signed in once, in a window of its own: the keyring keeps the session.
         first = Session(APP)
         try:

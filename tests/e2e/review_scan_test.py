@@ -2,7 +2,6 @@
 service: the clinic step, an exam image picked through the desktop portal and
 read by the service, the patient's identity, and the emission."""
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -11,10 +10,10 @@ sys.path.insert(0, os.path.dirname(__file__))
 from page_actions import click, find, open_menu_entry, save_screenshot, sign_in_to_shell, type_into  # noqa: E402
 from pictures import write_png  # noqa: E402
 from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
+from stored_token import clear_stored_token  # noqa: E402
 from webdriver import Session  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
-SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
 ENTER = "\ue007"
 CLICK = """const wanted = arguments[0];
 const button = [...document.querySelectorAll('button')]
@@ -31,7 +30,7 @@ def exam_frame(x, y, width=320):
 
 class ReviewScanEndToEnd(unittest.TestCase):
     def setUp(self):
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
         self.service = FakeServiceProcess()
         self.addCleanup(self.service.stop)
         folder = tempfile.mkdtemp()
@@ -44,7 +43,7 @@ class ReviewScanEndToEnd(unittest.TestCase):
         self.addCleanup(os.unlink, self.log)
         self.addCleanup(self.s.close)
         self.assertTrue(self.s.wait_for("return document.readyState === 'complete'"))
-        self.addCleanup(subprocess.run, ["secret-tool", "clear", *SECRET], check=False)
+        self.addCleanup(clear_stored_token)
 
     def wait(self, script, timeout=20):
         if not self.s.wait_for(script, timeout):

@@ -4,7 +4,6 @@ physician's main path — a kind picked, the report written, checked and
 issued, its PDF seen and saved, then rectified from the history."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -13,10 +12,10 @@ sys.path.insert(0, os.path.dirname(__file__))
 from page_actions import (click, click_button, find, open_menu_entry, save_screenshot, served_bytes,  # noqa: E402
                           sign_in_to_shell, type_into, wait_for_css, wait_for_text, watch_pdf_fetches)
 from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
+from stored_token import clear_stored_token  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
-SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
 ENTER = "\ue007"
 BACKSPACE = "\ue003"
 
@@ -45,7 +44,7 @@ ROW_COUNT = """return document.querySelectorAll('[aria-label="Laudos emitidos"] 
 
 class ReviewEndToEnd(unittest.TestCase):
     def setUp(self):
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
         folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, folder, True)
         self.target = os.path.join(folder, "laudo emitido.pdf")

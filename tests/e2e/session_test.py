@@ -2,7 +2,6 @@
 and a real Secret Service."""
 import json
 import os
-import subprocess
 from collections import OrderedDict
 import sys
 import tempfile
@@ -10,31 +9,26 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from service import FakeServiceProcess  # noqa: E402
+from stored_token import clear_stored_token, stored_token_exists  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
 DEMO_REPORT_ID = "3b9d6c1e-7a2f-4c8b-9e0d-5f6a7b8c9d0e"
-SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
 CALL = "return await host.invoke(%s);"
-
-
-def stored_token_exists():
-    return subprocess.run(["secret-tool", "lookup", *SECRET], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0
 
 
 class SessionEndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.service = FakeServiceProcess()
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
 
     @classmethod
     def tearDownClass(cls):
         cls.service.stop()
 
     def setUp(self):
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
 
     def open(self, env=None):
         log = tempfile.NamedTemporaryFile(delete=False)

@@ -3,7 +3,6 @@ process at once and cleanly; a crashed web process brings the page back."""
 import os
 import signal
 import stat
-import subprocess
 import sys
 import tempfile
 import time
@@ -11,6 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from service import FakeServiceProcess  # noqa: E402
+from stored_token import clear_stored_token  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
@@ -58,8 +58,7 @@ class Shutdown(unittest.TestCase):
         finally:
             s.close()
             service.stop()
-            subprocess.run(["secret-tool", "clear", "service", "com.sormavine.desktop", "username", "refresh-token"],
-                           check=False)
+            clear_stored_token()
 
 
     def test_a_crashed_web_process_loads_the_page_again(self):

@@ -4,7 +4,6 @@ its status follows the fake service's analysis while the screen polls, and
 the sample opens with what it taught."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -14,10 +13,10 @@ from page_actions import (click, find, find_by_text, open_menu_entry, save_scree
                           sign_in_to_shell, type_into, wait_for_text)
 from pictures import write_png  # noqa: E402
 from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
+from stored_token import clear_stored_token  # noqa: E402
 from webdriver import Session  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
-SECRET = ["service", "com.sormavine.desktop", "username", "refresh-token"]
 SAMPLES = "//h3[starts-with(normalize-space(.), 'Amostras adicionadas')]"
 
 
@@ -30,7 +29,7 @@ def page_colour(x, y):
 
 class TrainingEndToEnd(unittest.TestCase):
     def setUp(self):
-        subprocess.run(["secret-tool", "clear", *SECRET], check=False)
+        clear_stored_token()
         self.folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.folder, True)
         picture = os.path.join(self.folder, "exemplo de laudo.png")
