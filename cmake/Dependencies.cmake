@@ -17,3 +17,14 @@ pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
 pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
 pkg_check_modules(LIBPORTAL REQUIRED IMPORTED_TARGET libportal libportal-gtk3)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+
+# GLib's gmodule asks every program to export all of its symbols, for
+# GtkBuilder's signal look-up by name, which this program does not use. The
+# exported table would be a couple of megabytes of names loaded at start-up.
+foreach(target IN ITEMS PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::LIBPORTAL)
+  get_target_property(options ${target} INTERFACE_LINK_OPTIONS)
+  if(options)
+    list(REMOVE_ITEM options "-Wl,--export-dynamic")
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_OPTIONS "${options}")
+  endif()
+endforeach()

@@ -274,12 +274,21 @@ HttpClient::HttpClient(HttpSettings settings, std::shared_ptr<Shared> shared)
 
 HttpClient::~HttpClient() = default;
 
-Result<std::shared_ptr<HttpClient>> HttpClient::create(HttpSettings settings) {
+namespace {
+
+// libcurl and its TLS library are set up on the first request rather than at
+// start-up: most sessions begin at the sign-in screen, and OpenSSL's set-up
+// alone costs a couple of megabytes of resident memory.
+bool curl_ready() {
     static std::once_flag once;
     static CURLcode global = CURLE_OK;
     std::call_once(once, [] { global = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (global != CURLE_OK) return network_error();
+    return global == CURLE_OK;
+}
 
+}  // namespace
+
+Result<std::shared_ptr<HttpClient>> HttpClient::create(HttpSettings settings) {
     auto shared = std::make_shared<Shared>();
     shared->share = curl_share_init();
     if (!shared->share) return network_error();
@@ -313,6 +322,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
 
             auto pending = std::make_shared<HttpResponse::PendingBody>();
             pending->share = shared_;
+            if (!curl_ready()) return network_error();
             pending->easy.reset(curl_easy_init());
             if (!pending->easy) return network_error();
             CURL* h = pending->easy.get();

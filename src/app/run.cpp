@@ -1,7 +1,6 @@
 #include "app/run.h"
 
 #include <gtk/gtk.h>
-#include <openssl/ssl.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -80,10 +79,6 @@ SchemeResponse answer_pdf_request(AppState& state, const SchemeRequest& r) {
 }  // namespace
 
 int run() {
-    // The dictation connection relies on OpenSSL's process-wide set-up; a
-    // failure here is not fatal.
-    (void)OPENSSL_init_ssl(0, nullptr);
-
     auto created = AppState::create();
     if (!created) stop("configuração inválida do Sormavine desktop: " + created.error().describe());
     // Lives for the whole process: workers may still hold it at exit.
