@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "util/c_ptr.h"
+
 namespace sormavine::media {
 
 namespace {
@@ -115,12 +117,10 @@ int read_pixels(JpegReader* r, unsigned char* out, unsigned char* cmyk_row) {
     return 1;
 }
 
-struct ReaderDeleter {
-    void operator()(JpegReader* r) const {
-        if (r->created) jpeg_destroy_decompress(&r->cinfo);
-        delete r;
-    }
-};
+void release_reader(JpegReader* r) {
+    if (r->created) jpeg_destroy_decompress(&r->cinfo);
+    delete r;
+}
 
 // The whole-image coefficient buffer that a progressive or multi-scan file
 // needs: one 128-byte block per 8 x 8 samples of each component.
@@ -143,7 +143,7 @@ std::uint64_t coefficient_bytes(const JpegReader& r) {
 }  // namespace
 
 std::optional<Image> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
-    std::unique_ptr<JpegReader, ReaderDeleter> reader(new JpegReader{});
+    CPtr<JpegReader, release_reader> reader(new JpegReader{});
     if (!read_header(reader.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), limits.max_bytes)) {
         return std::nullopt;
     }

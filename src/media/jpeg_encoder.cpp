@@ -11,6 +11,8 @@
 
 #include "media/sample_depth.h"
 
+#include "util/c_ptr.h"
+
 namespace sormavine::media {
 
 namespace {
@@ -60,13 +62,11 @@ int write_jpeg(JpegWriter* w, const unsigned char* pixels, unsigned width, unsig
     return 1;
 }
 
-struct WriterDeleter {
-    void operator()(JpegWriter* w) const {
-        if (w->created) jpeg_destroy_compress(&w->cinfo);
-        std::free(w->out);
-        delete w;
-    }
-};
+void release_writer(JpegWriter* w) {
+    if (w->created) jpeg_destroy_compress(&w->cinfo);
+    std::free(w->out);
+    delete w;
+}
 
 // Grey (with or without alpha) spread over three colour samples.
 std::vector<std::uint8_t> grey_to_rgb(const std::vector<std::uint8_t>& grey, std::size_t channels) {
@@ -99,7 +99,7 @@ std::optional<std::vector<std::uint8_t>> encode_jpeg_image(const Image& image, i
         pixels = rgb.data();
         channels = 3;
     }
-    std::unique_ptr<JpegWriter, WriterDeleter> writer(new JpegWriter{});
+    CPtr<JpegWriter, release_writer> writer(new JpegWriter{});
     if (!write_jpeg(writer.get(), pixels, image.width, image.height, channels, quality)) return std::nullopt;
     return std::vector<std::uint8_t>(writer->out, writer->out + writer->out_size);
 }

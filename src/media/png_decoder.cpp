@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "util/c_ptr.h"
+
 namespace sormavine::media {
 
 namespace {
@@ -80,12 +82,10 @@ int read_pixels(PngReader* r, png_bytepp rows) {
     return 1;
 }
 
-struct ReaderDeleter {
-    void operator()(PngReader* r) const {
-        png_destroy_read_struct(&r->png, r->info != nullptr ? &r->info : nullptr, nullptr);
-        delete r;
-    }
-};
+void release_reader(PngReader* r) {
+    png_destroy_read_struct(&r->png, r->info != nullptr ? &r->info : nullptr, nullptr);
+    delete r;
+}
 
 }  // namespace
 
@@ -93,7 +93,7 @@ std::optional<Image> decode_png(std::span<const std::uint8_t> bytes, const Decod
     static_assert(std::endian::native == std::endian::little);
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
     if (png == nullptr) return std::nullopt;
-    std::unique_ptr<PngReader, ReaderDeleter> reader(new PngReader{});
+    CPtr<PngReader, release_reader> reader(new PngReader{});
     reader->png = png;
     reader->info = png_create_info_struct(png);
     if (reader->info == nullptr) return std::nullopt;

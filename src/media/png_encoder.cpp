@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "util/c_ptr.h"
+
 namespace sormavine::media {
 
 namespace {
@@ -54,13 +56,11 @@ int write_png(PngWriter* w, png_bytepp rows, png_uint_32 width, png_uint_32 heig
     return 1;
 }
 
-struct WriterDeleter {
-    void operator()(PngWriter* w) const {
-        png_destroy_write_struct(&w->png, w->info != nullptr ? &w->info : nullptr);
-        std::free(w->out);
-        delete w;
-    }
-};
+void release_writer(PngWriter* w) {
+    png_destroy_write_struct(&w->png, w->info != nullptr ? &w->info : nullptr);
+    std::free(w->out);
+    delete w;
+}
 
 int color_type_of(std::uint8_t channels) {
     switch (channels) {
@@ -87,7 +87,7 @@ std::optional<std::vector<std::uint8_t>> encode_png_image(const Image& image) {
 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
     if (png == nullptr) return std::nullopt;
-    std::unique_ptr<PngWriter, WriterDeleter> writer(new PngWriter{});
+    CPtr<PngWriter, release_writer> writer(new PngWriter{});
     writer->png = png;
     writer->info = png_create_info_struct(png);
     if (writer->info == nullptr) return std::nullopt;
