@@ -4,7 +4,7 @@ include(GNUInstallDirs)
 
 # The identity has one home, the program's own header; the package reads it
 # from there so the two can never disagree.
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/app/identity.h identity_lines REGEX "^inline constexpr const char\\* k[A-Za-z]+ = \"")
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/util/identity.h identity_lines REGEX "^inline constexpr const char\\* k[A-Za-z]+ = \"")
 foreach(line IN LISTS identity_lines)
   string(REGEX REPLACE "^inline constexpr const char\\* (k[A-Za-z]+) = \"([^\"]*)\";.*" "\\1;\\2" pair "${line}")
   list(GET pair 0 key)
@@ -20,7 +20,7 @@ set(SORMAVINE_AUTHORS "${identity_kAppAuthors}")
 foreach(var SORMAVINE_APP_ID SORMAVINE_PRODUCT_NAME SORMAVINE_VERSION SORMAVINE_DESCRIPTION SORMAVINE_PACKAGE_NAME
             SORMAVINE_AUTHORS)
   if(NOT ${var})
-    message(FATAL_ERROR "${var}: not found in src/app/identity.h")
+    message(FATAL_ERROR "${var}: not found in src/util/identity.h")
   endif()
 endforeach()
 

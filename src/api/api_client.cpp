@@ -1,8 +1,8 @@
 #include "api/api_client.h"
 
-#include "app/identity.h"
 #include "error/messages.h"
 #include "error/service_error.h"
+#include "util/identity.h"
 #include "util/runtime.h"
 
 namespace sormavine {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <mutex>
 
-#include "app/identity.h"
 #include "error/messages.h"
 #include "util/gobject_ptr.h"
+#include "util/identity.h"
 
 namespace sormavine {
 

@@ -1,8 +1,8 @@
-#include "app/app_context.h"
+#include "app/configuration.h"
 
-#include "app/identity.h"
 #include "app/window_icon.h"
 #include "build_config.h"
+#include "util/identity.h"
 
 namespace sormavine {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/identity.h"
 #include "app/placement.h"
+#include "util/identity.h"
 
 namespace sormavine {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Start-up's setup step and the window-event hook.
-#include "app/app_state.h"
+#include "commands/app_state.h"
 #include "error/command_error.h"
 #include "shell/shell.h"
 

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/app_context.h"
-#include "app/app_state.h"
+#include "app/configuration.h"
 #include "app/main_window.h"
-#include "app/identity.h"
+#include "commands/app_state.h"
 #include "commands/dispatcher.h"
 #include "files/desktop_file_dialog.h"
 #include "pdf/pdf_scheme.h"
 #include "shell/shell.h"
+#include "util/identity.h"
 #include "build_config.h"
 #if SORMAVINE_AUTOMATION
 #include "app/automation_probe.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "commands/app_state.h"
 #include "commands/args.h"
 #include "commands/command.h"
 #include "commands/record_inputs.h"

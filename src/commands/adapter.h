@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/app_state.h"
+#include "commands/app_state.h"
 #include "commands/args.h"
 #include "commands/command.h"
 

@@ -1,8 +1,8 @@
 #include "commands/dictation_commands.h"
 
 #include "api/dictation/dictation_connection.h"
-#include "app/identity.h"
 #include "error/messages.h"
+#include "util/identity.h"
 
 namespace sormavine::commands {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "commands/app_state.h"
 #include "commands/command.h"
 
 namespace sormavine {

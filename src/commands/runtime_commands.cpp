@@ -1,7 +1,7 @@
 #include "commands/runtime_commands.h"
 
-#include "app/identity.h"
 #include "error/messages.h"
+#include "util/identity.h"
 
 namespace sormavine::commands {
 

@@ -2,7 +2,7 @@
 // The commands that belong to the dispatcher itself.
 #include <string>
 
-#include "app/app_state.h"
+#include "commands/app_state.h"
 #include "commands/command.h"
 
 namespace sormavine::commands {

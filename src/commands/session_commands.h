@@ -1,7 +1,7 @@
 #pragma once
 // Command bodies: sign-in, session restore and sign-out.
 #include "api/session_records.h"
-#include "app/app_state.h"
+#include "commands/app_state.h"
 #include "commands/command.h"
 
 namespace sormavine::commands {

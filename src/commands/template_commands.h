@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
+#include "commands/app_state.h"
 #include "commands/args.h"
 #include "commands/command.h"
 #include "util/uuid.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The fixed description of the program that the shell needs before its event
-// loop runs: identity, the one window, the page's security policy and the
-// embedded files.
+// loop runs: identity, the windows, the page's security policy and the
+// embedded files. The application fills it in (app/configuration.h).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -57,7 +57,5 @@ inline constexpr const char* kContentSecurityPolicy =
 inline constexpr const char* kAppScheme = "sormavine";
 inline constexpr const char* kAppOrigin = "sormavine://localhost";
 inline constexpr const char* kDevServerUrl = "http://127.0.0.1:1420/";
-
-AppContext build_app_context();
 
 }  // namespace sormavine

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_context.h"
 #include "commands/command.h"
 #include "error/command_error.h"
+#include "shell/app_context.h"
 #include "shell/scheme.h"
 
 typedef struct _GtkWindow GtkWindow;

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_context.h"
+#include "shell/app_context.h"
 #include "shell/bridge.h"
-#include "util/gobject_ptr.h"
 #include "shell/shell.h"
+#include "util/gobject_ptr.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebContext WebKitWebContext;

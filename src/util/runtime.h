@@ -4,12 +4,12 @@
 // retire after a while.
 #include <chrono>
 #include <exception>
+#include <expected>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
-
-#include "error/command_error.h"
+#include <type_traits>
 
 namespace sormavine {
 
@@ -41,9 +41,9 @@ private:
 
 // Runs `work` on a blocking worker and waits for it. A worker that ends
 // without a result (an exception escaped) yields `on_lost`.
-template <typename T>
-Result<T> run_blocking(std::function<Result<T>()> work, CommandError on_lost) {
-    auto promise = std::make_shared<std::promise<Result<T>>>();
+template <typename T, typename E>
+std::expected<T, E> run_blocking(std::function<std::expected<T, std::type_identity_t<E>>()> work, E on_lost) {
+    auto promise = std::make_shared<std::promise<std::expected<T, E>>>();
     auto future = promise->get_future();
     WorkerPool::shared().spawn([promise, work = std::move(work)]() mutable {
         try {

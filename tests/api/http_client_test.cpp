@@ -6,9 +6,9 @@
 
 #include "api/api_client.h"
 #include "api/http_client.h"
-#include "app/identity.h"
 #include "fake_service/fake_service.h"
 #include "fake_service/memory_store.h"
+#include "util/identity.h"
 
 namespace sormavine {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "commands/app_state.h"
 #include "commands/command.h"
 #include "commands/dispatcher.h"
 #include "fake_service/fake_service.h"

@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "app/app_state.h"
 #include "app/main_window.h"
+#include "commands/app_state.h"
 #include "commands/dispatcher.h"
 #include "commands/not_implemented.h"
 

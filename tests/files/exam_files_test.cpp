@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "commands/app_state.h"
 #include "commands/dispatcher.h"
 #include "files/exam_files.h"
 #include "files/fake_file_dialog.h"

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "app/app_state.h"
+#include "commands/app_state.h"
 #include "commands/report_commands.h"
 #include "pdf/pdf_messages.h"
 #include "pdf_test_support.h"

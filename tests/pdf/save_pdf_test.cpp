@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/app_state.h"
+#include "commands/app_state.h"
 #include "commands/report_commands.h"
 #include "files/fake_file_dialog.h"
 #include "files/temp_folder.h"

@@ -3,7 +3,7 @@
 
 #include <list>
 
-#include "app/app_context.h"
+#include "app/configuration.h"
 #include "shell/app_scheme.h"
 #include "shell/embedded_assets.h"
 
