@@ -1,5 +1,7 @@
 #include "files/desktop_file_dialog.h"
 
+#include <glib.h>
+
 #include <future>
 #include <mutex>
 

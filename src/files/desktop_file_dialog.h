@@ -1,8 +1,6 @@
 #pragma once
 // The desktop's file dialogs: each request is shown on the main loop (the
 // default main context) while the calling worker waits for the answer.
-#include <gtk/gtk.h>
-
 #include <functional>
 #include <memory>
 

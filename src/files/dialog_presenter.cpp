@@ -1,5 +1,7 @@
 #include "files/dialog_presenter.h"
 
+#include <glib.h>
+
 namespace sormavine {
 
 std::string extension_glob(std::string_view extension) {

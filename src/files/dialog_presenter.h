@@ -2,8 +2,6 @@
 // Showing one file dialog on the main thread. A presenter reports the chosen
 // paths exactly once, on the main thread; an empty list means the user
 // chose nothing, DialogUnavailable that no dialog could be shown.
-#include <gtk/gtk.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +9,9 @@
 #include <vector>
 
 #include "files/file_dialog.h"
+
+// GTK's own name for its window; the files module keeps GTK's headers to itself.
+typedef struct _GtkWindow GtkWindow;
 
 namespace sormavine {
 

@@ -1,3 +1,5 @@
+#include <gtk/gtk.h>
+
 #include <utility>
 
 #include "files/dialog_presenter.h"
