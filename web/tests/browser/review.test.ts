@@ -8,7 +8,7 @@ import { documentEvent, DICTATION_HOST, startSession, stops, transcript } from "
 import { usePages } from "./harness";
 import { makePdf } from "./pdf-fixture";
 import { PROFILE, SCREEN_HOST } from "./signed-in";
-import { PATIENT } from "../../src/lib/testing/fixtures";
+import { ISSUE, PATIENT } from "../../src/lib/testing/fixtures";
 
 const HANDLE = "2e7d1c0b-9a8f-4e6d-b5c4-3a2b1c0d9e8f";
 const REPORT = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
@@ -27,11 +27,15 @@ const SHOTS = process.env.SORMAVINE_SCREENSHOTS;
 const pages = usePages("built", { checked: true });
 let context: BrowserContext;
 let page: Page;
+let errors: string[];
 
-async function open(script: HostScript = HOST): Promise<void> {
-  ({ page, context } = await pages.open(script, { viewport: { width: 1100, height: 800 } }));
+/** `gone`: the PDF's address is refused, as the native side does for a handle it does not hold. */
+async function open(script: HostScript = HOST, pdf: "served" | "gone" = "served"): Promise<void> {
+  ({ page, context, errors } = await pages.open(script, { viewport: { width: 1100, height: 800 } }));
   await page.route("http://sormavine-pdf.localhost/**", (route) =>
-    route.fulfill({ status: 200, contentType: "application/pdf", headers: { "Access-Control-Allow-Origin": pages.origin() }, body: Buffer.from(makePdf(2)) }),
+    pdf === "gone"
+      ? route.fulfill({ status: 404, contentType: "text/plain", headers: { "Access-Control-Allow-Origin": pages.origin() }, body: "not found" })
+      : route.fulfill({ status: 200, contentType: "application/pdf", headers: { "Access-Control-Allow-Origin": pages.origin() }, body: Buffer.from(makePdf(2)) }),
   );
 }
 
@@ -46,6 +50,7 @@ async function openEditor(kind = "Abdome total"): Promise<void> {
 
 const editor = () => page.getByRole("textbox", { name: "Laudo" });
 const lines = () => editor().evaluate((el) => Array.from(el.children, (c) => [(c as HTMLElement).dataset.kind, c.textContent, c.querySelector("strong")?.textContent ?? null]));
+const text = () => lines().then((all) => all.map(([, line]) => line).join("\n"));
 /** The caret as [line index, offset within the line's text]. */
 const caret = () =>
   editor().evaluate((el) => {
@@ -166,20 +171,49 @@ describe("the paper editor", () => {
   });
 });
 
-describe("emission refusals", () => {
-  async function reachFinal(script: HostScript): Promise<void> {
-    await open(script);
+/** Writes a line, gives the patient's identity and checks, which emits at once; the emission's reply waits until the final review shows. */
+async function reachFinal(script: HostScript, pdf: "served" | "gone" = "served"): Promise<void> {
+  await open(script, pdf);
+  await openEditor();
+  await holdReplies(page, "generate_report");
+  await page.keyboard.type("Fígado: normal.");
+  await expect.poll(() => page.getByRole("button", { name: "Avançar" }).isEnabled()).toBe(true);
+  await page.getByRole("button", { name: "Avançar" }).click();
+  await page.keyboard.type("Ana Souza");
+  await page.getByRole("textbox", { name: "Nascimento" }).fill("02011990");
+  await page.getByRole("button", { name: "Conferir laudo" }).click();
+  await page.getByRole("heading", { name: "Dados prontos para emissão" }).waitFor();
+  await releaseReplies(page, "generate_report");
+}
+
+describe("a measurement scan in the editor", () => {
+  const FILE = { id: "7f3e2d1c-0b9a-4876-9543-210fedcba987", fileName: "planilha.png", outputBytes: 150_000, kind: "image", width: 800, height: 600, pageCount: null, previewDataUrl: "data:image/jpeg;base64,/9j/2wBDAAEBAQ==" };
+  const SCANNING: HostScript = {
+    ...HOST,
+    pick_worksheet_files: { ok: true, value: [FILE] },
+    process_worksheet: { ok: true, value: { context: {}, extracted: { hepatometria_d_mm: 142 }, extraction_proof: "proof-1", fmf: null, calculation_status: { code: "ready" } } },
+    builder_measurements: { ok: true, value: { text: "Lobo hepático direito: 142 mm" } },
+    discard_worksheet_file: { ok: true, value: null },
+  };
+  const recalculated = async () =>
+    ((await hostCalls(page)).filter((c) => c.cmd === "recalculate_report").at(-1)?.args.input as { extracted: Record<string, unknown> }).extracted;
+
+  it("places its text and values, and one undo takes both back", async () => {
+    await open(SCANNING);
     await openEditor();
-    await holdReplies(page, "generate_report");
     await page.keyboard.type("Fígado: normal.");
-    await expect.poll(() => page.getByRole("button", { name: "Avançar" }).isEnabled()).toBe(true);
-    await page.getByRole("button", { name: "Avançar" }).click();
-    await page.keyboard.type("Ana Souza");
-    await page.getByRole("textbox", { name: "Nascimento" }).fill("02011990");
-    await page.getByRole("button", { name: "Conferir laudo" }).click();
-    await page.getByRole("heading", { name: "Dados prontos para emissão" }).waitFor();
-    await releaseReplies(page, "generate_report");
-  }
+    await page.getByRole("button", { name: "Escanear nova imagem" }).click();
+    await expect.poll(text).toBe("Lobo hepático direito: 142 mm\n\nFígado: normal.");
+    await expect.poll(recalculated).toMatchObject({ hepatometria_d_mm: 142 });
+    expect((await hostCalls(page)).find((c) => c.cmd === "builder_measurements")?.args).toMatchObject({ input: { report_kind: "abdome_total", extracted: { hepatometria_d_mm: 142 } } });
+
+    await page.getByRole("button", { name: "Desfazer última alteração" }).click();
+    await expect.poll(text).toBe("Fígado: normal.");
+    await expect.poll(async () => Object.hasOwn(await recalculated(), "hepatometria_d_mm")).toBe(false);
+  });
+});
+
+describe("emission refusals", () => {
   const ids = async () => (await hostCalls(page)).filter((c) => c.cmd === "generate_report").map((c) => (c.args.input as { emission_id: string }).emission_id);
 
   it("insufficient credits stays in the final review and a retry carries the same emission id", async () => {
@@ -201,11 +235,44 @@ describe("emission refusals", () => {
     expect(await page.getByText("O laudo foi emitido. Não gere novamente.").count()).toBe(0);
   });
 
+  const missing = (issues: unknown) => ({ ok: false as const, error: { code: "missing_required_fields", message: "Faltam dados obrigatórios.", issues } });
+  const birthdate = { ...ISSUE, field: "patient_birthdate_iso_extracted", message: "Informe o nascimento.", target: { route: "review", field_keys: ["patient_birthdate_iso_extracted"] } };
+  it.each([
+    ["missing fields go back to the form and focus the first one", missing([birthdate]), "Faltam dados obrigatórios.", "form", "patient-birthdate-iso-extracted"],
+    [
+      "missing fields in a list the page cannot read only tell so",
+      missing("nope"),
+      "O servidor recusou a emissão com uma resposta incompatível. Confira os dados novamente.",
+      "form",
+      null,
+    ],
+    ["a bad request goes back to the form with the service's text", { ok: false as const, error: { code: "bad_request", message: "Pedido inválido." } }, "Pedido inválido.", "form", null],
+    ["any other failure stays in the final review with its text", { ok: false as const, error: { code: "network_error", message: "Sem conexão com o servidor." } }, "Sem conexão com o servidor.", "final", null],
+  ] as const)("%s", async (_, refusal, notice, view, focused: string | null) => {
+    await reachFinal({ ...HOST, generate_report: refusal });
+    await page.locator("[data-screen-notice]").getByText(notice, { exact: true }).waitFor();
+    expect(await page.getByRole("heading", { name: "Dados prontos para emissão" }).count()).toBe(view === "final" ? 1 : 0);
+    // null: no field takes the focus.
+    const field = () => page.evaluate(() => (document.activeElement?.matches("input, textarea, [contenteditable]") ? document.activeElement.id : null));
+    await expect.poll(field).toBe(focused);
+  });
+
   it("an emission conflict returns to the review with the service's text", async () => {
     await reachFinal({ ...HOST, generate_report: { ok: false, error: { code: "emission_conflict", message: "A revisão mudou." } } });
     await page.getByText("A revisão mudou.").waitFor();
     await page.getByRole("button", { name: "Conferir laudo" }).waitFor();
     expect(await page.getByRole("heading", { name: "Dados prontos para emissão" }).count()).toBe(0);
+  });
+});
+
+describe("the emitted PDF", () => {
+  it("that cannot be loaded tells not to emit again but to recover the copy from History", async () => {
+    await reachFinal(HOST, "gone");
+    await page.getByRole("alert").getByText("O PDF não pôde ser aberto. Não gere novamente: recupere a cópia já emitida no Histórico.", { exact: true }).waitFor();
+    expect(await page.getByRole("button", { name: "Salvar para compartilhar" }).isDisabled()).toBe(true);
+    expect((await hostCalls(page)).filter((c) => c.cmd === "generate_report")).toHaveLength(1);
+    // The refused address is the only error the page saw.
+    expect(errors.splice(0).filter((e) => !e.startsWith("console: Failed to load resource: the server responded with a status of 404"))).toEqual([]);
   });
 });
 
@@ -217,7 +284,6 @@ describe("dictation into the editor", () => {
   };
   const mic = (name: string) => page.getByRole("button", { name, exact: true });
   const capture = () => page.getByRole("dialog", { name: "Captura de voz" });
-  const text = () => lines().then((all) => all.map(([, line]) => line).join("\n"));
 
   it("shows the speech as it is heard, replaces the document, finishes, and dictates on at the service's caret", async () => {
     await open(DICTATING);
