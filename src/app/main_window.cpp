@@ -66,7 +66,7 @@ Result<void> center_main_window(Shell& shell) {
 }
 
 void handle_window_event(AppState& state, const WindowEvent& event) {
-    if (event.kind == WindowEventKind::Destroyed) state.dictation.signal(true);
+    if (event.kind == WindowEventKind::Destroyed) signal_dictation(state.dictation, true);
 }
 
 }  // namespace sormavine

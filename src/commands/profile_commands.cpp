@@ -39,7 +39,7 @@ CommandOutcome delete_account(AppState& state) {
     // the stored session is gone too is a running dictation told to close;
     // a store that cannot forget it is reported and nothing else happens.
     if (auto cleared = state.api->clear_session(); !cleared) return reject(std::move(cleared.error()));
-    state.dictation.signal(true);
+    signal_dictation(state.dictation, true);
     return ReplyValue::null();
 }
 

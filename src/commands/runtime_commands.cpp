@@ -16,7 +16,7 @@ CommandOutcome stop_dictation(AppState& state, bool cancel, const std::string& w
     if (window_label != kMainWindowLabel) {
         return reject(CommandError::of(errors::kDictationFailed));
     }
-    state.dictation.signal(cancel);
+    signal_dictation(state.dictation, cancel);
     return ReplyValue::null();
 }
 

@@ -36,7 +36,7 @@ CommandOutcome verify_whatsapp_code(AppState& state, const WhatsAppVerification&
 
 CommandOutcome logout(AppState& state) {
     // A running dictation closes whether or not the sign-out succeeds.
-    state.dictation.signal(true);
+    signal_dictation(state.dictation, true);
     return to_outcome(end_session(*state.api));
 }
 

@@ -125,10 +125,7 @@ CommandOutcome training_file(AppState& state, const Uuid& id) {
         return reject(CommandError::of(errors::kNetworkError));
     }
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body->data()), body->size());
-    nlohmann::ordered_json reply;
-    reply["base64"] = encode_base64(bytes);
-    reply["mime_type"] = mime_type;
-    return ReplyValue(reply);
+    return ReplyValue(TrainingFileReply{.base64 = encode_base64(bytes), .mime_type = std::move(mime_type)}.to_json());
 }
 
 }  // namespace sormavine::commands

@@ -24,6 +24,14 @@ struct TemplateInput {
     static Decoded<TemplateInput> decode(const Json& value);
 };
 
+// The reply of `training_file`: the sample's bytes and their type, in this
+// order.
+struct TrainingFileReply {
+    std::string base64;
+    std::string mime_type;
+    nlohmann::ordered_json to_json() const { return {{"base64", base64}, {"mime_type", mime_type}}; }
+};
+
 // 1 to 80 bytes, each a lower-case ASCII letter, a digit or "_": such a
 // kind goes into a request path as it is.
 bool is_valid_report_kind(std::string_view kind);

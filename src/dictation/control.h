@@ -86,4 +86,8 @@ private:
     std::optional<DictationHandle> handle_;
 };
 
+// The one way the rest of the program reaches a running session: finish
+// (`cancel` false) or close at once (`cancel` true). Never fails, never waits.
+inline void signal_dictation(DictationSlot& slot, bool cancel) { slot.signal(cancel); }
+
 }  // namespace sormavine

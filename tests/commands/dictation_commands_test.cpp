@@ -282,10 +282,10 @@ TEST(DictationSlot, OneSessionAtATimeAndTheLatestSignal) {
     Uuid b = Uuid::new_v4();
     EXPECT_EQ(slot.claim({a, first}), ClaimResult::Claimed);
     EXPECT_EQ(slot.claim({b, std::make_shared<ControlWatch>()}), ClaimResult::Active);
-    slot.signal(false);
-    slot.signal(true);
+    signal_dictation(slot, false);
+    signal_dictation(slot, true);
     EXPECT_EQ(first->current(), DictationControl::Cancel);
-    slot.signal(false);
+    signal_dictation(slot, false);
     EXPECT_EQ(first->current(), DictationControl::Finish);
     EXPECT_EQ(first->version(), 3u);
     // Another session's id leaves the slot alone.
@@ -293,7 +293,7 @@ TEST(DictationSlot, OneSessionAtATimeAndTheLatestSignal) {
     EXPECT_EQ(slot.claim({b, std::make_shared<ControlWatch>()}), ClaimResult::Active);
     // A session that ended (no receiver) is not signalled.
     first->close_receiver();
-    slot.signal(true);
+    signal_dictation(slot, true);
     EXPECT_EQ(first->version(), 3u);
     slot.release(a);
     EXPECT_FALSE(first->sender_open());
@@ -301,7 +301,7 @@ TEST(DictationSlot, OneSessionAtATimeAndTheLatestSignal) {
     EXPECT_EQ(slot.claim({b, second}), ClaimResult::Claimed);
     // A fault while the lock is held breaks the slot: it keeps what it holds.
     second->set_waker([] { throw std::runtime_error("waker"); });
-    EXPECT_THROW(slot.signal(true), std::runtime_error);
+    EXPECT_THROW(signal_dictation(slot, true), std::runtime_error);
     slot.release(b);
     EXPECT_TRUE(slot.occupied());
     EXPECT_EQ(slot.claim({a, std::make_shared<ControlWatch>()}), ClaimResult::Broken);
@@ -328,7 +328,7 @@ TEST_F(Dictation, NormalRunSendsAudioThenFinishAndRepliesAfterEveryEvent) {
     auto call = start();
     ASSERT_EQ(got_audio.get_future().wait_for(5s), std::future_status::ready);
     ASSERT_TRUE(channel->wait_for(2));
-    state->dictation.signal(false);
+    signal_dictation(state->dictation, false);
     auto outcome = call.get();
     EXPECT_EQ(reply_text(outcome), "null");
     EXPECT_EQ(channel->seen(), (std::vector<std::string>{
@@ -411,7 +411,7 @@ TEST_F(Dictation, EndsWithoutReadyFinishBeforeReadyAndCancels) {
         if (c.send_ready) {
             ASSERT_TRUE(channel->wait_for(1));
         }
-        if (c.signal_cancel) state->dictation.signal(*c.signal_cancel);
+        if (c.signal_cancel) signal_dictation(state->dictation, *c.signal_cancel);
         EXPECT_EQ(reply_text(call.get()), c.reply);
         EXPECT_EQ(channel->seen(), c.events);
         auto seen = peer_frames();
@@ -455,9 +455,9 @@ TEST_F(Dictation, CancelWhileFinishingAndTheDoneWaits) {
         auto call = start(c.builder);
         ASSERT_TRUE(channel->wait_for(1));
         auto asked = std::chrono::steady_clock::now();
-        state->dictation.signal(false);
+        signal_dictation(state->dictation, false);
         ASSERT_EQ(finished.get_future().wait_for(5s), std::future_status::ready);
-        if (c.cancel_after_finish) state->dictation.signal(true);
+        if (c.cancel_after_finish) signal_dictation(state->dictation, true);
         EXPECT_EQ(reply_text(call.get()), c.reply);
         EXPECT_GE(std::chrono::steady_clock::now() - asked, c.at_least);
         EXPECT_EQ(channel->seen(), (std::vector<std::string>{R"({"type":"ready"})"}));
@@ -554,7 +554,7 @@ TEST_F(Dictation, ACaptureFailureWhileFinishingIsTheMicrophones) {
     });
     auto call = start();
     ASSERT_EQ(got_audio.get_future().wait_for(5s), std::future_status::ready);
-    state->dictation.signal(false);
+    signal_dictation(state->dictation, false);
     EXPECT_EQ(reply_text(call.get()), kMicrophoneUnavailable);
     EXPECT_EQ(channel->seen(), (std::vector<std::string>{R"({"type":"ready"})"}));
     for (const auto& frame : peer_frames()) EXPECT_NE(frame.opcode, kWsText);
@@ -665,7 +665,7 @@ TEST_F(Dictation, TheSlotAcrossCallsAndWindows) {
     other.args = Json{{"cancel", true}};
     other.window_label = "report-pdf";
     EXPECT_EQ(reply_text(stop->handler(*state, other)), kFailed);
-    state->dictation.signal(false);
+    signal_dictation(state->dictation, false);
     EXPECT_EQ(reply_text(first.get()), "null");
     auto seen = peer_frames();
     ASSERT_EQ(seen.size(), 1u);
@@ -688,11 +688,9 @@ TEST_F(Dictation, TheTokenStaysOffPlainRemoteHostsAndHeaders) {
     state->api->set_access_token(std::nullopt);
     EXPECT_EQ(dictation_target(*state->api).error().code, "unauthorized");
 
-    auto remote = ApiClient::create("http://example.com/v1/", store);
-    if (remote) {
-        (*remote)->set_access_token("t");
-        EXPECT_EQ(dictation_target(**remote).error().code, "unauthorized");
-    }
+    // A client for a plain-http remote service cannot even be made, so no
+    // dictation target can carry the token there.
+    EXPECT_FALSE(ApiClient::create("http://example.com/v1/", store));
     auto tls = ApiClient::create("https://api.example.com:8443/base/v1/", store);
     ASSERT_TRUE(tls);
     (*tls)->set_access_token("t");
@@ -710,7 +708,7 @@ TEST_F(Dictation, TheDemoServiceConversesWithTheRealClient) {
     auto call = start(Json{{"type", "builder"}, {"body", "Útero normal."}});
     // ready, the transcribing status and two transcripts: a second of audio.
     ASSERT_TRUE(channel->wait_for(4));
-    state->dictation.signal(false);
+    signal_dictation(state->dictation, false);
     EXPECT_EQ(reply_text(call.get()), "null");
     EXPECT_TRUE(channel->ended);
 

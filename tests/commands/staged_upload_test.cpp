@@ -241,6 +241,8 @@ TEST_F(StagedUploads, ArgumentsThatDoNotDecodeAreRefusedByTheShell) {
         Json{{"command", "delete_report_template"}, {"args", {{"id", "not-a-uuid"}}}},
         Json{{"command", "import_report_template"}, {"args", {{"ids", "x"}, {"reportKind", "k"}}}},
         Json{{"command", "training_file"}, {"args", {{"id", 5}}}},
+        Json{{"command", "retry_training"}, {"args", {{"id", "../../me"}}}},
+        Json{{"command", "retry_training"}, {"args", Json::object()}},
         Json{{"command", "pick_worksheet_files"}, {"args", {{"current", {"nope"}}}}},
     };
     for (const auto& c : cases) {

@@ -53,10 +53,6 @@ class AccountScreensEndToEnd(unittest.TestCase):
         if shot:
             save_screenshot(s, "sign-in-code")
         click(s, find_by_text(s, "button", "Confirmar código"))
-        # The gates need the profile; a build without its command stops at the error screen.
-        profile = s.execute_async(host_call("return await host.invoke('get_me');"))
-        if profile.get("err", {}).get("code") == "not_implemented":
-            self.skipTest("get_me is not in this build yet")
         self.assertTrue(wait_for_text(s, "Autorizar envio de dados à IA"), "consent was not asked")
         self.assertTrue(stored_token_exists())
 

@@ -80,9 +80,7 @@ class AppRootEndToEnd(unittest.TestCase):
         page.invoke("'verify_whatsapp_code', {input: {challengeId: '%s', code: '123456'}}" % challenge["challenge_id"])
         profile = page.invoke("'get_me'")
         page.close()
-        # The gates need the profile; this build may not carry its command yet.
-        if profile.get("err", {}).get("code") == "not_implemented":
-            self.skipTest("get_me is not in this build yet")
+        self.assertIn("ok", profile, profile)
 
     def consent_then_shell(self, page):
         page.click_xpath(by_text("button", "Autorizar envio à IA e continuar"))

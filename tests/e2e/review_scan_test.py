@@ -11,7 +11,7 @@ from page_actions import click, find, open_menu_entry, save_screenshot, sign_in_
 from pictures import write_png  # noqa: E402
 from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
 from stored_token import clear_stored_token  # noqa: E402
-from webdriver import Session  # noqa: E402
+from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
 ENTER = "\ue007"
@@ -105,6 +105,25 @@ class ReviewScanEndToEnd(unittest.TestCase):
         self.press("Conferir laudo", 40)
         # Checked at the service, the patient resolved, and the report issued: the PDF shows.
         self.wait("return !!document.querySelector('canvas[aria-label^=\"Página 1\"]')", 60)
+
+    def test_a_picked_file_is_read_then_discarded(self):
+        s = self.s
+        sign_in_to_shell(s)
+        call = lambda body: s.execute_async(host_call(body))  # noqa: E731
+        picked = call("return await host.invoke('pick_worksheet_files', {current: []});")
+        self.assertEqual(len(picked.get("ok") or []), 1, picked)
+        staged = picked["ok"][0]
+        # An opaque picture is staged re-encoded as JPEG.
+        self.assertEqual((staged["fileName"], staged["kind"]), ("exame fígado.jpg", "image"))
+        read = ("return await host.invoke('process_worksheet', "
+                "{ids: [%r], context: {report_kind: 'abdome_total', patient_id: 'p-1'}});")
+        reading = call(read % staged["id"])
+        self.assertIn("ok", reading, reading)
+        self.assertEqual(call("return await host.invoke('discard_worksheet_file', {id: %r});" % staged["id"]),
+                         {"ok": None})
+        gone = call(read % staged["id"])
+        self.assertEqual(gone.get("err", {}).get("code"), "staged_file_not_found", gone)
+        self.assertEqual(self.portal.stop(), [("OpenFile", "Selecionar imagens ou arquivos PDF do exame")])
 
 
 if __name__ == "__main__":
