@@ -1,6 +1,8 @@
 // Run in both windows of the bridge benchmark. `post` sends one command and
 // resolves with the reply text.
-const post = () => window.webkit.messageHandlers.sormavine.postMessage(JSON.stringify({ cmd: "runtime_info", args: {} }));
+let calls = 0;
+const post = () =>
+  window.webkit.messageHandlers.sormavine.postMessage(JSON.stringify({ id: `b${++calls}`, cmd: "runtime_info", args: {} }));
 
 // Milliseconds per round trip over `count` calls one after another (the
 // page's clock is too coarse to time one).

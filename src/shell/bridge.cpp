@@ -2,8 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "commands/reply_once.h"
 #include "shell/bridge_message.h"
@@ -16,31 +17,74 @@ namespace {
 
 constexpr const char* kHandlerName = "sormavine";
 
-// Answers one script message exactly once, from any thread.
-class ScriptReply {
+// Hands a reply that came after its message was answered to the page.
+void deliver_reply(const std::shared_ptr<ViewHandle>& handle, const std::string& id, const std::string& envelope) {
+    if (!handle->view) return;
+    GCharPtr text(g_utf8_make_valid(envelope.c_str(), static_cast<gssize>(envelope.size())));
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&builder, "{sv}", "id", g_variant_new_string(id.c_str()));
+    g_variant_builder_add(&builder, "{sv}", "reply", g_variant_new_string(text.get()));
+    webkit_web_view_call_async_javascript_function(
+        handle->view, "if (typeof window.__sormavineReply === 'function') window.__sormavineReply(id, reply);", -1,
+        g_variant_builder_end(&builder), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// One call's way back to the page; its reply may be sent from any thread.
+//
+// The value WebKit hands to the message handler lives in WebKit's shared
+// JavaScript context, which WebKit drops after ten idle seconds and replaces
+// with a new one (a virtual machine of its own) on the next message. A reply
+// built later in the context of its message, and that context then released
+// by us, tears down a retired virtual machine after its successor was made,
+// and JavaScriptCore frees memory it no longer owns. So no JavaScriptCore
+// object is kept past the handler: the message is answered before the handler
+// returns, with the reply when it is ready by then and with null otherwise,
+// and a later reply goes to the page as a function call whose values WebKit
+// makes and drops in its own current context. It travels through the same
+// outbox as channel frames, so a call's last frames still come before its
+// reply.
+class PendingCall {
 public:
-    ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    PendingCall(std::string id, std::shared_ptr<ViewHandle> view)
+        : id_(std::move(id)), view_(std::move(view)), handler_thread_(std::this_thread::get_id()) {}
 
     void send(const CommandReply& reply) {
-        if (done_.exchange(true)) return;
         std::string envelope = reply_envelope(reply);
-        WebKitScriptMessageReply* target = reply_;
-        JSCContext* context = context_;
-        reply_ = nullptr;
-        context_ = nullptr;
-        MainOutbox::post([target, context, envelope = std::move(envelope)] {
-            auto value = adopt(jsc_value_new_string(context, envelope.c_str()));
-            webkit_script_message_reply_return_value(target, value.get());
-            webkit_script_message_reply_unref(target);
-            g_object_unref(context);
-        });
+        {
+            std::lock_guard lock(mutex_);
+            if (sent_) return;
+            sent_ = true;
+            // On the handler's thread while it runs means from within the
+            // handler: the answer to the message itself.
+            if (handling_ && std::this_thread::get_id() == handler_thread_) {
+                early_ = std::move(envelope);
+                return;
+            }
+        }
+        MainOutbox::post([view = view_, id = id_, envelope = std::move(envelope)] { deliver_reply(view, id, envelope); });
+    }
+
+    // At the end of the handler, on the main thread.
+    void answer_message(WebKitScriptMessageReply* reply, JSCContext* context) {
+        std::optional<std::string> early;
+        {
+            std::lock_guard lock(mutex_);
+            handling_ = false;
+            early.swap(early_);
+        }
+        auto value = adopt(early ? jsc_value_new_string(context, early->c_str()) : jsc_value_new_null(context));
+        webkit_script_message_reply_return_value(reply, value.get());
     }
 
 private:
-    std::atomic<bool> done_{false};
-    WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
+    const std::string id_;
+    const std::shared_ptr<ViewHandle> view_;
+    const std::thread::id handler_thread_;
+    std::mutex mutex_;
+    bool handling_ = true;
+    bool sent_ = false;
+    std::optional<std::string> early_;
 };
 
 // How far the page may fall behind one channel: frames handed to WebKit whose
@@ -149,7 +193,6 @@ private:
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* endpoint = static_cast<BridgeEndpoint*>(data);
-    auto responder = std::make_shared<ScriptReply>(reply, jsc_value_get_context(value));
 
     PostedMessage posted;
     const char* sender = endpoint->view->view ? webkit_web_view_get_uri(endpoint->view->view) : nullptr;
@@ -160,21 +203,22 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
         posted.text = text ? std::string_view(text.get()) : std::string_view();
     }
     auto message = parse_bridge_message(posted);
+    auto pending = std::make_shared<PendingCall>(message ? message->id : std::string(), endpoint->view);
     if (!message) {
-        responder->send(refusal_reply(message.error()));
-        return TRUE;
+        pending->send(refusal_reply(message.error()));
+    } else {
+        CommandCall call;
+        call.name = std::move(message->name);
+        call.args = std::move(message->args);
+        call.window_label = endpoint->window_label;
+        call.reply = reply_exactly_once([pending](CommandReply r) { pending->send(r); });
+        call.open_channel = [view = endpoint->view](std::uint64_t id) -> std::shared_ptr<EventChannel> {
+            return std::make_shared<ShellChannel>(view, id);
+        };
+        std::string name = call.name;
+        if (!endpoint->dispatch(call)) pending->send(refusal_reply(unknown_command_text(name)));
     }
-
-    CommandCall call;
-    call.name = std::move(message->name);
-    call.args = std::move(message->args);
-    call.window_label = endpoint->window_label;
-    call.reply = reply_exactly_once([responder](CommandReply r) { responder->send(r); });
-    call.open_channel = [view = endpoint->view](std::uint64_t id) -> std::shared_ptr<EventChannel> {
-        return std::make_shared<ShellChannel>(view, id);
-    };
-    std::string name = call.name;
-    if (!endpoint->dispatch(call)) responder->send(refusal_reply(unknown_command_text(name)));
+    pending->answer_message(reply, jsc_value_get_context(value));
     return TRUE;
 }
 

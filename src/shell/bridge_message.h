@@ -2,8 +2,13 @@
 // The bridge's wire format, apart from WebKit: the message a page posts to
 // call a command, and the envelope its reply travels in.
 //
-//   page → native:  {"cmd": "name", "args": {...}}   (args may be left out)
+//   page → native:  {"id": "call id", "cmd": "name", "args": {...}}   (args may be left out)
 //   native → page:  {"ok":true,"value":...} or {"ok":false,"error":...}
+//
+// A reply ready while the message is being handled (the synchronous commands,
+// refusals) is the message's own reply. Any later one reaches the page as
+// window.__sormavineReply(id, envelope), and the message itself is answered
+// with null as soon as it has been handed on.
 #include <expected>
 #include <optional>
 #include <string>
@@ -15,6 +20,8 @@
 namespace sormavine {
 
 struct BridgeMessage {
+    // Chosen by the page to match a late reply to its call.
+    std::string id;
     std::string name;
     Json args;
 };
@@ -26,6 +33,9 @@ struct PostedMessage {
     // The message's text; nullopt when the page posted something else.
     std::optional<std::string_view> text;
 };
+
+// The longest call id the page may choose.
+inline constexpr std::size_t kMaxCallIdBytes = 64;
 
 // The call a message asks for, or the plain text that refuses it.
 std::expected<BridgeMessage, std::string> parse_bridge_message(const PostedMessage& posted);

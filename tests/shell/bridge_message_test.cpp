@@ -11,7 +11,7 @@ namespace sormavine {
 namespace {
 
 TEST(BridgeMessage, ReadsACallOrRefusesItWithItsReason) {
-    const std::string too_large = R"({"cmd":"runtime_info","args":{"x":")" +
+    const std::string too_large = R"({"id":"1","cmd":"runtime_info","args":{"x":")" +
                                   std::string(kMaxBridgeMessageBytes, 'a') + R"("}})";
     struct Case {
         const char* name;
@@ -23,11 +23,13 @@ TEST(BridgeMessage, ReadsACallOrRefusesItWithItsReason) {
         std::string refusal;
     };
     const Case cases[] = {
-        {"a call", true, R"({"cmd":"runtime_info","args":{"a":1}})", "runtime_info", Json{{"a", 1}}, ""},
-        {"arguments left out", true, R"({"cmd":"runtime_info"})", "runtime_info", Json::object(), ""},
-        {"arguments of any kind", true, R"({"cmd":"x","args":[1]})", "x", Json::array({1}), ""},
-        {"an unknown name is still a call", true, R"({"cmd":"nope"})", "nope", Json::object(), ""},
-        {"from another page", false, R"({"cmd":"runtime_info"})", std::nullopt, {},
+        {"a call", true, R"({"id":"c-1","cmd":"runtime_info","args":{"a":1}})", "runtime_info", Json{{"a", 1}}, ""},
+        {"arguments left out", true, R"({"id":"c-1","cmd":"runtime_info"})", "runtime_info", Json::object(), ""},
+        {"arguments of any kind", true, R"({"id":"c-1","cmd":"x","args":[1]})", "x", Json::array({1}), ""},
+        {"an unknown name is still a call", true, R"({"id":"c-1","cmd":"nope"})", "nope", Json::object(), ""},
+        {"the longest id", true, R"({"id":")" + std::string(kMaxCallIdBytes, 'a') + R"(","cmd":"x"})", "x",
+         Json::object(), ""},
+        {"from another page", false, R"({"id":"c-1","cmd":"runtime_info"})", std::nullopt, {},
          "invalid bridge message: not sent by the program's page"},
         {"another page's non-text", false, std::nullopt, std::nullopt, {},
          "invalid bridge message: not sent by the program's page"},
@@ -35,9 +37,19 @@ TEST(BridgeMessage, ReadsACallOrRefusesItWithItsReason) {
         {"too large", true, too_large, std::nullopt, {}, "invalid bridge message: too large"},
         {"an array", true, R"([1,2])", std::nullopt, {}, "invalid bridge message: expected an object"},
         {"a string", true, R"("cmd")", std::nullopt, {}, "invalid bridge message: expected an object"},
-        {"no name", true, R"({"args":{}})", std::nullopt, {}, "invalid bridge message: missing command name"},
-        {"a name that is no string", true, R"({"cmd":7})", std::nullopt, {},
+        {"no name", true, R"({"id":"c-1","args":{}})", std::nullopt, {}, "invalid bridge message: missing command name"},
+        {"a name that is no string", true, R"({"id":"c-1","cmd":7})", std::nullopt, {},
          "invalid bridge message: missing command name"},
+        {"no id", true, R"({"cmd":"runtime_info"})", std::nullopt, {}, "invalid bridge message: missing or invalid call id"},
+        {"an id that is no string", true, R"({"id":7,"cmd":"x"})", std::nullopt, {},
+         "invalid bridge message: missing or invalid call id"},
+        {"an empty id", true, R"({"id":"","cmd":"x"})", std::nullopt, {}, "invalid bridge message: missing or invalid call id"},
+        {"an id too long", true, R"({"id":")" + std::string(kMaxCallIdBytes + 1, 'a') + R"(","cmd":"x"})", std::nullopt,
+         {}, "invalid bridge message: missing or invalid call id"},
+        {"an id with other characters", true, R"({"id":"a'b","cmd":"x"})", std::nullopt, {},
+         "invalid bridge message: missing or invalid call id"},
+        {"an id with a non-ASCII letter", true, R"({"id":"ação","cmd":"x"})", std::nullopt, {},
+         "invalid bridge message: missing or invalid call id"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,6 +60,7 @@ TEST(BridgeMessage, ReadsACallOrRefusesItWithItsReason) {
             ASSERT_TRUE(message.has_value()) << message.error();
             EXPECT_EQ(message->name, *c.command);
             EXPECT_EQ(message->args, c.args);
+            EXPECT_NE(c.text->find(R"("id":")" + message->id + '"'), std::string::npos);
         } else {
             ASSERT_FALSE(message.has_value());
             EXPECT_EQ(message.error(), c.refusal);

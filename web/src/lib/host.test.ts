@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { deliverChannelFrame, hasNativeHost, invoke, MALFORMED_REPLY, openChannel } from "./host";
+import { deliverChannelFrame, deliverReply, hasNativeHost, invoke, MALFORMED_REPLY, openChannel } from "./host";
 import { installFakeBridge, removeFakeBridge } from "./testing/fake-bridge";
 
 const installHost = installFakeBridge;
@@ -58,6 +58,88 @@ describe("invoke", () => {
       throw new Error("gone");
     });
     await expect(invoke("x")).rejects.toBeTypeOf("string");
+  });
+});
+
+describe("replies that come after the call was answered", () => {
+  // A handler that answers every message with `answer` and keeps the ids it saw.
+  function installLateHost(answer: unknown): string[] {
+    const ids: string[] = [];
+    (globalThis as any).window = {
+      webkit: {
+        messageHandlers: {
+          sormavine: {
+            postMessage: async (text: string) => {
+              ids.push(JSON.parse(text).id);
+              return answer;
+            },
+          },
+        },
+      },
+    };
+    return ids;
+  }
+
+  it("gives every call an id of its own", async () => {
+    const ids = installLateHost(JSON.stringify({ ok: true, value: 1 }));
+    await Promise.all([invoke("a"), invoke("b"), invoke("c")]);
+    expect(new Set(ids).size).toBe(3);
+    for (const id of ids) expect(id).toMatch(/^[A-Za-z0-9_-]{1,64}$/);
+  });
+
+  const late: [string, unknown, unknown, "resolves" | "rejects", unknown][] = [
+    ["a value after null", null, { ok: true, value: { a: 1 } }, "resolves", { a: 1 }],
+    ["a value after undefined", undefined, { ok: true, value: "x" }, "resolves", "x"],
+    ["a command error after null", null, { ok: false, error: { code: "c", message: "m" } }, "rejects", { code: "c", message: "m" }],
+  ];
+  it.each(late)("settles with %s", async (_name, answer, envelope, how, expected) => {
+    const ids = installLateHost(answer);
+    const call = invoke("slow");
+    await new Promise((r) => setTimeout(r, 0));
+    expect(ids).toHaveLength(1);
+    deliverReply(ids[0], JSON.stringify(envelope));
+    if (how === "resolves") await expect(call).resolves.toEqual(expected);
+    else await expect(call).rejects.toEqual(expected);
+  });
+
+  it("takes a reply that overtakes the answer to its message", async () => {
+    let answer!: (value: unknown) => void;
+    let id = "";
+    (globalThis as any).window = {
+      webkit: {
+        messageHandlers: {
+          sormavine: {
+            postMessage: (text: string) => {
+              id = JSON.parse(text).id;
+              return new Promise((resolve) => (answer = resolve));
+            },
+          },
+        },
+      },
+    };
+    const call = invoke("slow");
+    deliverReply(id, JSON.stringify({ ok: true, value: "early" }));
+    answer(null);
+    await expect(call).resolves.toBe("early");
+  });
+
+  it("ignores replies for no waiting call, and a second reply for one", async () => {
+    const ids = installLateHost(null);
+    const call = invoke("slow");
+    await new Promise((r) => setTimeout(r, 0));
+    deliverReply(42, JSON.stringify({ ok: true, value: "id that is no text" }));
+    deliverReply(`${ids[0]}x`, JSON.stringify({ ok: true, value: "another id" }));
+    deliverReply(ids[0], JSON.stringify({ ok: true, value: "first" }));
+    deliverReply(ids[0], JSON.stringify({ ok: true, value: "second" }));
+    await expect(call).resolves.toBe("first");
+  });
+
+  it("rejects a malformed late reply with a plain text", async () => {
+    const ids = installLateHost(null);
+    const call = invoke("slow");
+    await new Promise((r) => setTimeout(r, 0));
+    deliverReply(ids[0], { ok: true });
+    await expect(call).rejects.toBe(MALFORMED_REPLY);
   });
 });
 

@@ -1,9 +1,11 @@
 // The page side of the native bridge.
 //
-// A call posts {"cmd", "args"} as JSON text to the `sormavine` message
-// handler; the native side always answers with JSON text
-// {"ok": true, "value": V} or {"ok": false, "error": E}, where E is the
-// command's error object or, for a refused call, a plain string.
+// A call posts {"id", "cmd", "args"} as JSON text to the `sormavine` message
+// handler; the native side answers with JSON text {"ok": true, "value": V} or
+// {"ok": false, "error": E}, where E is the command's error object or, for a
+// refused call, a plain string. A reply that is ready at once is the
+// message's own answer; otherwise the message is answered with null and the
+// reply arrives later through window.__sormavineReply(id, text).
 //
 // A channel travels in the arguments as {"__channel": ID}; the native side
 // delivers {"id": ID, "index": N, "message": M} ... {"id": ID, "index": N,
@@ -17,6 +19,7 @@ declare global {
   interface Window {
     webkit?: { messageHandlers?: Record<string, ScriptHandler | undefined> };
     __sormavineChannel?: (text: string) => void;
+    __sormavineReply?: (id: unknown, text: unknown) => void;
   }
 }
 
@@ -50,6 +53,21 @@ function parseEnvelope(raw: unknown): Envelope {
   throw MALFORMED_REPLY;
 }
 
+// Calls whose reply is still to come, by call id.
+const awaitingReplies = new Map<string, (raw: unknown) => void>();
+let callCount = 0;
+// Ids stay unique across reloads of the page: a reply meant for a call of an
+// earlier page can never settle a call of this one.
+const pageToken =
+  typeof crypto !== "undefined" && typeof crypto.randomUUID === "function"
+    ? crypto.randomUUID()
+    : `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+
+function nextCallId(): string {
+  callCount += 1;
+  return `${pageToken}-${callCount}`;
+}
+
 /**
  * Sends one command. Resolves with the reply value; rejects with whatever the
  * native side rejected with (a command error object or a plain text), or with
@@ -58,16 +76,32 @@ function parseEnvelope(raw: unknown): Envelope {
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const handler = nativeHandler();
   if (!handler) throw "native host unavailable";
+  const id = nextCallId();
+  // Registered before posting: the late reply may even overtake the answer
+  // to the message.
+  const later = new Promise<unknown>((resolve) => awaitingReplies.set(id, resolve));
   let raw: unknown;
   try {
-    raw = await handler.postMessage(JSON.stringify({ cmd, args }));
+    raw = await handler.postMessage(JSON.stringify({ id, cmd, args }));
+    if (raw === null || raw === undefined) raw = await later;
   } catch (transport) {
     // A failure of the transport itself carries no command error.
     throw typeof transport === "string" ? transport : String(transport);
+  } finally {
+    awaitingReplies.delete(id);
   }
   const envelope = parseEnvelope(raw);
   if (envelope.ok) return envelope.value as T;
   throw envelope.error;
+}
+
+/** Entry point the native side calls with a reply that came after its call was answered. */
+export function deliverReply(id: unknown, text: unknown): void {
+  if (typeof id !== "string") return;
+  const settle = awaitingReplies.get(id);
+  if (!settle) return;
+  awaitingReplies.delete(id);
+  settle(text);
 }
 
 type ChannelFrame = { index: number; message?: unknown; end?: boolean };
@@ -158,4 +192,5 @@ export function deliverChannelFrame(text: unknown): void {
 
 if (typeof window !== "undefined") {
   window.__sormavineChannel = deliverChannelFrame;
+  window.__sormavineReply = deliverReply;
 }

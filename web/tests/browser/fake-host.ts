@@ -35,13 +35,16 @@ export async function installFakeHost(page: Page, replies: HostScript = {}): Pro
       state.violations.push({ directive: event.effectiveDirective, blockedURI: event.blockedURI });
     });
     const handler = {
-      postMessage(text: string): Promise<string> {
-        const call = JSON.parse(text) as HostCall;
+      postMessage(text: string): Promise<string | null> {
+        const { id, ...call } = JSON.parse(text) as HostCall & { id: string };
         state.calls.push(call);
         // The reply is read when it is sent, so a test may change it while the call waits.
         const reply = () => JSON.stringify(state.replies[call.cmd] ?? { ok: false, error: `unknown command ${call.cmd}` });
         if (!state.holding.includes(call.cmd)) return Promise.resolve(reply());
-        return new Promise((resolve) => state.waiting.push({ cmd: call.cmd, release: () => resolve(reply()) }));
+        // As the native side does with a reply that is not ready at once: the
+        // message is answered with null and the reply follows on its own.
+        state.waiting.push({ cmd: call.cmd, release: () => window.__sormavineReply?.(id, reply()) });
+        return Promise.resolve(null);
       },
     };
     (window as unknown as { webkit: unknown }).webkit = { messageHandlers: { sormavine: handler } };

@@ -9,7 +9,7 @@ export function installFakeBridge(reply: (call: PostedCall) => unknown): PostedC
       messageHandlers: {
         sormavine: {
           postMessage: async (text: string) => {
-            const call = JSON.parse(text) as PostedCall;
+            const { id: _id, ...call } = JSON.parse(text) as PostedCall & { id: string };
             posted.push(call);
             return reply(call);
           },
