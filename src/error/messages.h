@@ -23,7 +23,6 @@ inline constexpr ErrorKind kDictationActive{"dictation_active", "Encerre o ditad
 inline constexpr ErrorKind kMicrophoneUnavailable{
     "microphone_unavailable",
     "Não foi possível capturar o áudio. Confira a permissão e o microfone selecionado no sistema."};
-inline constexpr ErrorKind kNotImplemented{"not_implemented", "Esta função ainda não está disponível nesta versão."};
 inline constexpr ErrorKind kInternalError{"internal_error", "O aplicativo não conseguiu concluir esta ação."};
 
 }  // namespace sormavine::errors

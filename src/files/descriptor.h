@@ -12,6 +12,8 @@ public:
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Descriptor& operator=(Descriptor&&) = delete;
     int get() const { return fd_; }
     // Closes now and reports the result: a delayed write error shows here.
     bool close() {

@@ -14,10 +14,10 @@ public:
     DesktopFileDialog(DialogParent parent, std::unique_ptr<DialogPresenter> presenter)
         : parent_(std::move(parent)), presenter_(std::move(presenter)) {}
 
-    DialogResult<std::vector<std::string>> choose(const FileDialogRequest& request) override {
+    DialogResult<DialogChoice> choose(const FileDialogRequest& request) override {
         // The main thread would wait for itself.
         if (g_main_context_is_owner(g_main_context_default())) return std::unexpected(DialogUnavailable{});
-        auto answer = std::make_shared<std::promise<DialogResult<std::vector<std::string>>>>();
+        auto answer = std::make_shared<std::promise<DialogResult<DialogChoice>>>();
         auto chosen = answer->get_future();
         auto* job = new Job{shared_from_this(), request, answer};
         // Always through the main loop, even when nobody runs it right now:
@@ -34,14 +34,14 @@ private:
     struct Job {
         std::shared_ptr<DesktopFileDialog> self;
         FileDialogRequest request;
-        std::shared_ptr<std::promise<DialogResult<std::vector<std::string>>>> answer;
+        std::shared_ptr<std::promise<DialogResult<DialogChoice>>> answer;
     };
 
     static gboolean show_on_main_thread(gpointer data) {
         std::unique_ptr<Job> job(static_cast<Job*>(data));
         auto answer = job->answer;
         auto answered = std::make_shared<std::once_flag>();
-        auto done = [answer, answered](DialogResult<std::vector<std::string>> paths) {
+        auto done = [answer, answered](DialogResult<DialogChoice> paths) {
             std::call_once(*answered, [&] { answer->set_value(std::move(paths)); });
         };
         try {

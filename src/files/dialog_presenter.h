@@ -1,7 +1,7 @@
 #pragma once
-// Showing one file dialog on the main thread. A presenter reports the chosen
-// paths exactly once, on the main thread; an empty list means the user
-// chose nothing, DialogUnavailable that no dialog could be shown.
+// Showing one file dialog on the main thread. A presenter reports the user's
+// choice exactly once, on the main thread: nullopt when the dialog was
+// cancelled, DialogUnavailable when no dialog could be shown.
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +17,7 @@ namespace sormavine {
 
 class DialogPresenter {
 public:
-    using Done = std::function<void(DialogResult<std::vector<std::string>>)>;
+    using Done = std::function<void(DialogResult<DialogChoice>)>;
     virtual ~DialogPresenter() = default;
     // `parent` may be null.
     virtual void present(const FileDialogRequest& request, GtkWindow* parent, Done done) = 0;

@@ -1,13 +1,8 @@
 #include "files/exam_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <unordered_set>
 
-#include "files/descriptor.h"
+#include "files/picked_file.h"
 #include "media/exam_file.h"
 #include "util/utf8_lossy.h"
 
@@ -43,35 +38,6 @@ nlohmann::ordered_json StagedFileView::to_json() const {
     return out;
 }
 
-std::optional<PickedFile> read_picked_file(const std::string& path, std::size_t limit) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
-    PickedFile out;
-    out.size_on_disk = static_cast<std::uint64_t>(info.st_size);
-    const std::size_t wanted = limit + 1;
-    out.bytes.resize(std::min<std::uint64_t>(out.size_on_disk + 1, wanted));
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == out.bytes.size()) {
-            if (out.bytes.size() >= wanted) break;
-            // The file grew after fstat: keep reading, never past the cap.
-            out.bytes.resize(std::min(wanted, out.bytes.size() * 2 + 4096));
-        }
-        ssize_t n = ::read(fd.get(), out.bytes.data() + filled, out.bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    out.bytes.resize(filled);
-    return out;
-}
-
 std::optional<std::string> picked_file_name(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     auto slash = path.rfind('/');
@@ -103,26 +69,28 @@ Result<std::vector<StagedFileView>> pick_exam_files(StagedFiles& staged, FileDia
     // A dialog that could not be shown is no cancel: the page must not read
     // it as "nothing picked".
     if (!chosen) return refuse("internal_error", "Não foi possível abrir a janela de seleção de arquivos.");
-    if (chosen->empty()) return std::vector<StagedFileView>{};
-    if (current.size() + chosen->size() > kMaxStagedFiles) return limits_error();
+    if (!*chosen) return std::vector<StagedFileView>{};
+    const std::vector<std::string>& paths = **chosen;
+    // An answer without a local file is no cancel.
+    if (paths.empty() || current.size() + paths.size() > kMaxStagedFiles) return limits_error();
 
     std::vector<media::PreparedExamFile> prepared;
-    prepared.reserve(chosen->size());
-    for (const auto& path : *chosen) {
-        auto file = read_picked_file(path, kMaxStagedBytes);
+    prepared.reserve(paths.size());
+    for (const auto& path : paths) {
+        auto file = PickedFile::open(path);
         if (!file) return limits_error();
-        total += file->size_on_disk;
-        if (file->size_on_disk == 0 || file->size_on_disk > kMaxStagedBytes || total > kMaxStagedBytes) {
-            return limits_error();
-        }
+        const std::uint64_t size = file->size_on_disk();
+        total += size;
+        // The sizes on disk decide before a byte of the file is read.
+        if (size == 0 || size > kMaxStagedBytes || total > kMaxStagedBytes) return limits_error();
+        auto bytes = file->read(kMaxStagedBytes);
+        if (!bytes) return limits_error();
         // What was read counts, should the file have changed since fstat.
-        total = total - file->size_on_disk + file->bytes.size();
-        if (file->bytes.empty() || file->bytes.size() > kMaxStagedBytes || total > kMaxStagedBytes) {
-            return limits_error();
-        }
+        total = total - size + bytes->size();
+        if (bytes->empty() || bytes->size() > kMaxStagedBytes || total > kMaxStagedBytes) return limits_error();
         auto name = picked_file_name(path);
         if (!name) return limits_error();
-        auto ready = media::prepare_exam_file(file->bytes, *name);
+        auto ready = media::prepare_exam_file(*bytes, *name);
         if (!ready) return std::unexpected(std::move(ready.error()));
         prepared.push_back(std::move(*ready));
     }

@@ -41,16 +41,6 @@ struct StagedFileView {
     nlohmann::ordered_json to_json() const;
 };
 
-// A picked file's content. The path is opened once and only a regular file
-// is read, at most `limit` + 1 bytes: a FIFO, a device, a file that grows or
-// a path swapped meanwhile can neither block the read nor push it past the
-// limit. `size_on_disk` is the size the open file had before the read.
-struct PickedFile {
-    std::uint64_t size_on_disk = 0;
-    std::vector<std::uint8_t> bytes;
-};
-std::optional<PickedFile> read_picked_file(const std::string& path, std::size_t limit);
-
 // The last component of a picked path as text (ill-formed UTF-8 replaced);
 // none for a root or a path ending in "." or "..".
 std::optional<std::string> picked_file_name(std::string_view path);

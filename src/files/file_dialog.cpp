@@ -4,10 +4,10 @@ namespace sormavine {
 
 namespace {
 
-DialogResult<std::optional<std::string>> first_path(DialogResult<std::vector<std::string>> paths) {
-    if (!paths) return std::unexpected(paths.error());
-    if (paths->empty()) return std::optional<std::string>();
-    return std::optional<std::string>(std::move(paths->front()));
+DialogResult<std::optional<std::string>> first_path(DialogResult<DialogChoice> choice) {
+    if (!choice) return std::unexpected(choice.error());
+    if (!*choice || (*choice)->empty()) return std::optional<std::string>();
+    return std::optional<std::string>(std::move((*choice)->front()));
 }
 
 }  // namespace
@@ -21,7 +21,7 @@ DialogResult<std::optional<std::string>> FileDialog::open_file(std::string title
     return first_path(choose({FileDialogKind::OpenSingle, std::move(title), std::move(filters), {}}));
 }
 
-DialogResult<std::vector<std::string>> FileDialog::open_files(std::string title, std::vector<FileFilter> filters) {
+DialogResult<DialogChoice> FileDialog::open_files(std::string title, std::vector<FileFilter> filters) {
     return choose({FileDialogKind::OpenMultiple, std::move(title), std::move(filters), {}});
 }
 

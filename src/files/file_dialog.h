@@ -23,6 +23,11 @@ struct DialogUnavailable {};
 template <typename T>
 using DialogResult = std::expected<T, DialogUnavailable>;
 
+// What the user answered: nothing when the dialog was cancelled, else the
+// local paths of the chosen files, which can be none when every chosen entry
+// was something other than a local file.
+using DialogChoice = std::optional<std::vector<std::string>>;
+
 struct FileDialogRequest {
     FileDialogKind kind = FileDialogKind::OpenSingle;
     std::string title;
@@ -37,14 +42,15 @@ public:
 
     // Shows the dialog and waits for the answer. Call it from a worker,
     // holding no lock. The chosen local paths, exactly as the dialog gave
-    // them (none when the user cancelled), or DialogUnavailable when no
+    // them (nullopt when the user cancelled), or DialogUnavailable when no
     // dialog could be shown.
-    virtual DialogResult<std::vector<std::string>> choose(const FileDialogRequest& request) = 0;
+    virtual DialogResult<DialogChoice> choose(const FileDialogRequest& request) = 0;
 
+    // A single file: nullopt when cancelled or when no local file was chosen.
     DialogResult<std::optional<std::string>> save_file(std::string title, std::string suggested_name,
                                                        std::vector<FileFilter> filters);
     DialogResult<std::optional<std::string>> open_file(std::string title, std::vector<FileFilter> filters);
-    DialogResult<std::vector<std::string>> open_files(std::string title, std::vector<FileFilter> filters);
+    DialogResult<DialogChoice> open_files(std::string title, std::vector<FileFilter> filters);
 };
 
 }  // namespace sormavine

@@ -27,7 +27,7 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     auto* call = static_cast<GtkDialogCall*>(data);
-    std::vector<std::string> paths;
+    DialogChoice paths;
     if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(dialog));
     g_signal_handlers_disconnect_by_data(dialog, data);
     auto done = std::move(call->done);

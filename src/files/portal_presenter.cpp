@@ -118,9 +118,10 @@ private:
             return;
         }
         if (!error) {
-            call->done(reply_paths(reply));
+            // An answer, even one without a local file, is no cancel.
+            call->done(DialogChoice(reply_paths(reply)));
         } else if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            call->done(std::vector<std::string>{});
+            call->done(DialogChoice());
         } else {
             // The portal answered but could not show its dialog.
             call->done(std::unexpected(DialogUnavailable{}));

@@ -1,13 +1,6 @@
 #include "logo/logo_pick.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-
-#include "files/descriptor.h"
+#include "files/picked_file.h"
 #include "logo/logo_messages.h"
 #include "media/clinic_logo.h"
 #include "media/messages.h"
@@ -24,33 +17,13 @@ std::unexpected<CommandError> unreadable() { return fail(media::messages::kLogoI
 }  // namespace
 
 Result<std::vector<std::uint8_t>> read_logo_file(const std::string& path, std::size_t limit) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) return unreadable();
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return unreadable();
+    auto file = PickedFile::open(path);
+    if (!file) return unreadable();
     // The size decides before a single byte is read.
-    if (info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) > limit) return unreadable();
-
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > limit) break;
-            // The file grew after fstat: keep reading, never past limit + 1.
-            bytes.resize(std::min(limit + 1, bytes.size() * 2));
-        }
-        ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return unreadable();
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    if (filled == 0 || filled > limit) return unreadable();
-    bytes.resize(filled);
-    return bytes;
+    if (file->size_on_disk() == 0 || file->size_on_disk() > limit) return unreadable();
+    auto bytes = file->read(limit);
+    if (!bytes || bytes->empty() || bytes->size() > limit) return unreadable();
+    return std::move(*bytes);
 }
 
 Result<std::optional<nlohmann::ordered_json>> pick_and_stage_logo(StagedLogos& staged, FileDialog* dialog) {

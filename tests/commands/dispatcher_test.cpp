@@ -10,7 +10,6 @@
 #include "app/main_window.h"
 #include "commands/app_state.h"
 #include "commands/dispatcher.h"
-#include "commands/not_implemented.h"
 
 namespace sormavine {
 namespace {
@@ -156,8 +155,8 @@ TEST(RunCommand, BodiesThatFailOrThrowAnswerTheirErrors) {
         const char* reply;
     };
     const Case cases[] = {
-        {"not in this version", [](AppState&, const CommandCall&) { return not_implemented(); },
-         R"({"code":"not_implemented","message":"Esta função ainda não está disponível nesta versão."})"},
+        {"fails", [](AppState&, const CommandCall&) -> CommandOutcome { return reject(CommandError::make("bad_request", "Pedido inválido.")); },
+         R"({"code":"bad_request","message":"Pedido inválido."})"},
         {"throws", [](AppState&, const CommandCall&) -> CommandOutcome { throw std::runtime_error("x"); },
          R"({"code":"internal_error","message":"O aplicativo não conseguiu concluir esta ação."})"},
     };

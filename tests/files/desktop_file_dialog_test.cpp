@@ -20,7 +20,7 @@ public:
         std::vector<FileDialogRequest> requests;
         std::vector<std::thread::id> threads;
     };
-    RecordingFallback(std::shared_ptr<Shared> shared, std::vector<std::string> answer)
+    RecordingFallback(std::shared_ptr<Shared> shared, DialogChoice answer)
         : shared_(std::move(shared)), answer_(std::move(answer)) {}
     void present(const FileDialogRequest& request, GtkWindow*, Done done) override {
         shared_->requests.push_back(request);
@@ -30,16 +30,16 @@ public:
 
 private:
     std::shared_ptr<Shared> shared_;
-    std::vector<std::string> answer_;
+    DialogChoice answer_;
 };
 
 // Runs `choose` on a worker while this (main) thread runs the main loop, as
 // in the program; gives up after a few seconds.
-std::optional<DialogResult<std::vector<std::string>>> choose_from_worker(FileDialog& dialog,
+std::optional<DialogResult<DialogChoice>> choose_from_worker(FileDialog& dialog,
                                                                          const FileDialogRequest& request) {
     struct Outcome {
         std::atomic<bool> done{false};
-        DialogResult<std::vector<std::string>> paths;
+        DialogResult<DialogChoice> paths;
     };
     auto outcome = std::make_shared<Outcome>();
     std::thread worker([&dialog, request, outcome] {
@@ -64,7 +64,7 @@ struct PortalFixture {
     std::shared_ptr<RecordingFallback::Shared> fallback = std::make_shared<RecordingFallback::Shared>();
     std::shared_ptr<FileDialog> dialog;
 
-    explicit PortalFixture(std::vector<std::string> fallback_answer = {}) {
+    explicit PortalFixture(DialogChoice fallback_answer = std::nullopt) {
         (void)test::private_session_bus_address();
         dialog = make_desktop_file_dialog(
             {}, make_portal_presenter(std::make_unique<RecordingFallback>(fallback, std::move(fallback_answer))));
@@ -84,7 +84,8 @@ TEST(DesktopFileDialog, PortalSaveAnswersThePathOfTheChosenUri) {
 
     auto paths = choose_from_worker(*f.dialog, kSaveRequest);
     ASSERT_TRUE(paths.has_value()) << "no answer in time";
-    EXPECT_EQ(*paths, std::vector<std::string>{"/tmp/exames/laudo final.pdf"});
+    ASSERT_TRUE(paths->has_value());
+    EXPECT_EQ(**paths, DialogChoice(std::vector<std::string>{"/tmp/exames/laudo final.pdf"}));
 
     auto calls = portal.calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -102,14 +103,14 @@ TEST(DesktopFileDialog, PortalSaveAnswersThePathOfTheChosenUri) {
 TEST(DesktopFileDialog, PortalCancelChoosesNothingAndFailureIsUnavailableWithoutFallback) {
     for (std::uint32_t response : {1u, 2u}) {
         SCOPED_TRACE(response);
-        PortalFixture f({"/tmp/never.pdf"});
+        PortalFixture f(std::vector<std::string>{"/tmp/never.pdf"});
         test::FakePortal portal(test::private_session_bus_address(), {response, {}});
         ASSERT_TRUE(portal.ready());
         auto paths = choose_from_worker(*f.dialog, kSaveRequest);
         ASSERT_TRUE(paths.has_value());
         if (response == 1u) {
             ASSERT_TRUE(paths->has_value());
-            EXPECT_TRUE((*paths)->empty());
+            EXPECT_EQ(**paths, std::nullopt);
         } else {
             EXPECT_FALSE(paths->has_value());
         }
@@ -127,18 +128,31 @@ TEST(DesktopFileDialog, PortalOpenMultipleKeepsOnlyLocalFiles) {
 
     auto paths = choose_from_worker(*f.dialog, request);
     ASSERT_TRUE(paths.has_value());
-    EXPECT_EQ(*paths, (std::vector<std::string>{"/tmp/a.jpg", "/tmp/c.pdf"}));
+    ASSERT_TRUE(paths->has_value());
+    EXPECT_EQ(**paths, DialogChoice(std::vector<std::string>{"/tmp/a.jpg", "/tmp/c.pdf"}));
     auto calls = portal.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].method, "OpenFile");
     EXPECT_NE(calls[0].options.find("'multiple': <true>"), std::string::npos) << calls[0].options;
 }
 
+TEST(DesktopFileDialog, AnAnswerWithoutALocalFileIsNoCancel) {
+    PortalFixture f;
+    test::FakePortal portal(test::private_session_bus_address(), {0, {"https://example.com/b.jpg"}});
+    ASSERT_TRUE(portal.ready());
+    FileDialogRequest request{FileDialogKind::OpenMultiple, "Selecionar", {{"Imagens e PDF", {"jpg", "pdf"}}}, {}};
+    auto paths = choose_from_worker(*f.dialog, request);
+    ASSERT_TRUE(paths.has_value());
+    ASSERT_TRUE(paths->has_value());
+    EXPECT_EQ(**paths, DialogChoice(std::vector<std::string>{}));
+}
+
 TEST(DesktopFileDialog, WithoutAPortalTheFallbackShowsTheDialogOnTheMainThread) {
-    PortalFixture f({"/tmp/escolhido.pdf"});
+    PortalFixture f(std::vector<std::string>{"/tmp/escolhido.pdf"});
     auto paths = choose_from_worker(*f.dialog, kSaveRequest);
     ASSERT_TRUE(paths.has_value());
-    EXPECT_EQ(*paths, std::vector<std::string>{"/tmp/escolhido.pdf"});
+    ASSERT_TRUE(paths->has_value());
+    EXPECT_EQ(**paths, DialogChoice(std::vector<std::string>{"/tmp/escolhido.pdf"}));
     ASSERT_EQ(f.fallback->requests.size(), 1u);
     EXPECT_EQ(f.fallback->requests[0].title, kSaveRequest.title);
     EXPECT_EQ(f.fallback->requests[0].suggested_name, kSaveRequest.suggested_name);

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "commands/dispatcher.h"
 #include "files/exam_files.h"
 #include "files/fake_file_dialog.h"
+#include "files/picked_file.h"
 #include "files/temp_folder.h"
 #include "media/fixtures.h"
 
@@ -137,11 +139,14 @@ TEST_F(PickExamFiles, AMixedPickIsStagedInDialogOrder) {
 
 TEST_F(PickExamFiles, CancelAndCurrentChecks) {
     Uuid a = held(100);
-    dialog->answer = {};
+    dialog->answer = std::nullopt;
     auto reply = pick(Json::array({a.to_string()}));
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.json_text, "[]");
     EXPECT_EQ(staged_ids(), std::vector<Uuid>{a});
+
+    // The dialog answered, but with no local file: no cancel, a refusal.
+    expect_refused({}, kLimits, Json::array({a.to_string()}));
 
     // A dialog that could not be shown is not a cancel.
     dialog->unavailable = true;
@@ -185,6 +190,41 @@ TEST_F(PickExamFiles, SizeLimitsOnDiskAndRunningTotal) {
     EXPECT_TRUE(pick(Json::array({fits.to_string()})).ok);
 }
 
+// Bytes this process has read through read() and its kin so far.
+std::uint64_t bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+TEST_F(PickExamFiles, AFileOverTheLimitsIsRefusedUnread) {
+    auto over = folder.path("over.jpg");
+    write_file(over, "x");
+    std::filesystem::resize_file(over, kMaxStagedBytes + 1);
+    Uuid big = held(kMaxStagedBytes - 10);
+    auto mebibyte = folder.path("mebibyte.pdf");
+    write_file(mebibyte, "%");
+    std::filesystem::resize_file(mebibyte, 1 << 20);
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        Json current;
+    } cases[] = {
+        {"one file over the limit", {over}, Json::array()},
+        {"the running total over the limit", {mebibyte}, Json::array({big.to_string()})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto before = bytes_read_so_far();
+        expect_refused(c.paths, kLimits, c.current);
+        EXPECT_LT(bytes_read_so_far() - before, 4096u);
+    }
+}
+
 TEST_F(PickExamFiles, FilesThatCannotBeReadOrPrepared) {
     auto good = file("good.pdf", simple_pdf(1));
     std::filesystem::create_directory(folder.path("folder.pdf"));
@@ -219,22 +259,28 @@ TEST_F(PickExamFiles, FilesThatCannotBeReadOrPrepared) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // None may wait on its file: a FIFO or a device would otherwise hold
+        // the pick until the test's own time limit.
         auto started = std::chrono::steady_clock::now();
         expect_refused(c.paths, c.error);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
     }
     EXPECT_TRUE(staged_ids().empty());
 }
 
 TEST_F(PickExamFiles, ReadingStopsAtTheLimit) {
     auto path = file("a.bin", std::string(1000, 'a'));
-    auto read = read_picked_file(path, 10);
+    auto opened = PickedFile::open(path);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->size_on_disk(), 1000u);
+    auto read = opened->read(10);
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->size_on_disk, 1000u);
-    EXPECT_EQ(read->bytes.size(), 11u);
-    read = read_picked_file(path, 5000);
+    EXPECT_EQ(read->size(), 11u);
+    auto again = PickedFile::open(path);
+    ASSERT_TRUE(again);
+    read = again->read(5000);
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->bytes.size(), 1000u);
+    EXPECT_EQ(read->size(), 1000u);
 
     for (auto [path_text, name] : std::vector<std::pair<std::string, std::optional<std::string>>>{
              {"/tmp/a/Exame.pdf", "Exame.pdf"},

@@ -10,14 +10,14 @@ namespace sormavine::test {
 
 class FakeFileDialog final : public FileDialog {
 public:
-    DialogResult<std::vector<std::string>> choose(const FileDialogRequest& request) override {
+    DialogResult<DialogChoice> choose(const FileDialogRequest& request) override {
         requests.push_back(request);
         if (while_open) while_open();
         if (unavailable) return std::unexpected(DialogUnavailable{});
         return answer;
     }
-    // The chosen paths; empty: the user cancelled.
-    std::vector<std::string> answer;
+    // The chosen paths; nullopt: the user cancelled.
+    DialogChoice answer;
     // No dialog could be shown.
     bool unavailable = false;
     std::function<void()> while_open;
