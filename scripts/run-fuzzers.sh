@@ -11,6 +11,8 @@ fuzz_dir="$build/fuzz"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$fuzz_dir/make_fuzz_seeds" "$work/seeds"
+# Files found from outside that once troubled a decoder start the runs too.
+cp "$(dirname "$0")"/../tests/media/data/*.jpg "$work/seeds/image/"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -33,9 +35,28 @@ run() {
   grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work/$target.log" | sed "s/^/  /"
 }
 
+# The targets run side by side, at most one per two cores (each is one
+# process on one thread), so a small machine is not oversubscribed.
+parallel=$(( $(nproc) / 2 ))
+[ "$parallel" -ge 1 ] || parallel=1
+targets=(
+  "exif_orientation_fuzz $work/seeds/exif 4096"
+  "image_preparation_fuzz $work/seeds/image 65536"
+  "pdf_inspection_fuzz $work/seeds/pdf 65536"
+  "pdf_decoders_fuzz $work/seeds/decoders 65536"
+)
+names=()
+for spec in "${targets[@]}"; do
+  # shellcheck disable=SC2086
+  set -- $spec
+  names+=("$1")
+  ( if run "$@"; then echo 0; else echo 1; fi >"$work/$1.status" ) >"$work/$1.out" 2>&1 &
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+done
+wait
 status=0
-run exif_orientation_fuzz "$work/seeds/exif" 4096 || status=1
-run image_preparation_fuzz "$work/seeds/image" 65536 || status=1
-run pdf_inspection_fuzz "$work/seeds/pdf" 65536 || status=1
-run pdf_decoders_fuzz "$work/seeds/decoders" 65536 || status=1
+for name in "${names[@]}"; do
+  cat "$work/$name.out"
+  [ "$(cat "$work/$name.status" 2>/dev/null)" = 0 ] || status=1
+done
 exit "$status"

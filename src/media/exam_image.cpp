@@ -6,9 +6,9 @@
 
 namespace sormavine::media {
 
-ExamImage prepare_exam_image(std::span<const std::uint8_t> bytes) {
+ExamImage prepare_exam_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
     ExamImage out;
-    std::optional<Image> decoded = decode_upright_image(bytes, DecodeLimits{});
+    std::optional<Image> decoded = decode_upright_image(bytes, limits);
     if (!decoded) return out;
     Image stored = fit_within(std::move(*decoded), kExamImageSide);
     auto jpeg = encode_jpeg_image(stored, kExamImageQuality);

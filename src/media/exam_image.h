@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "media/decode_limits.h"
+
 namespace sormavine::media {
 
 inline constexpr std::uint32_t kExamImageSide = 2000;
@@ -23,6 +25,8 @@ struct ExamImage {
     std::vector<std::uint8_t> preview_jpeg;
 };
 
-ExamImage prepare_exam_image(std::span<const std::uint8_t> bytes);
+// `limits` are the decoder's; callers other than the fuzz targets keep the
+// defaults, which are the program's.
+ExamImage prepare_exam_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = DecodeLimits{});
 
 }  // namespace sormavine::media

@@ -8,11 +8,11 @@
 
 namespace sormavine::media {
 
-LogoImage prepare_logo_image(std::span<const std::uint8_t> bytes) {
+LogoImage prepare_logo_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
     LogoImage out;
-    DecodeLimits limits;
-    limits.keep_16bit = true;
-    std::optional<Image> image = decode_upright_image(bytes, limits);
+    DecodeLimits logo_limits = limits;
+    logo_limits.keep_16bit = true;
+    std::optional<Image> image = decode_upright_image(bytes, logo_limits);
     if (!image) return out;
     Size size = fit_size(image->width, image->height, kLogoSide);
     if (size.width != image->width || size.height != image->height) {

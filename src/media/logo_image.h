@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "media/decode_limits.h"
+
 namespace sormavine::media {
 
 inline constexpr std::uint32_t kLogoSide = 800;
@@ -23,6 +25,8 @@ struct LogoImage {
     std::uint32_t height = 0;
 };
 
-LogoImage prepare_logo_image(std::span<const std::uint8_t> bytes);
+// `limits` are the decoder's (16-bit samples are kept whatever they say);
+// callers other than the fuzz targets keep the defaults, the program's.
+LogoImage prepare_logo_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = DecodeLimits{});
 
 }  // namespace sormavine::media

@@ -56,6 +56,20 @@ TEST(ExamFile, RotatedPhotoIsStoredAndPreviewedAtTheBoxSizes) {
     EXPECT_TRUE(prepared->preview->starts_with("data:image/jpeg;base64,/9j/"));
 }
 
+// A 175-byte CMYK JPEG whose header declares 12552 x 4104 pixels, its scan
+// cut short by an end marker: within the decoder's limits, so it is decoded
+// whole (the missing data reads as flat colour) and stored at the box sizes.
+// It once took the fuzzer past its time-out under the sanitizers.
+TEST(ExamFile, ALargeTruncatedCmykJpegWithinTheLimitsIsStoredAtTheBoxSizes) {
+    Bytes file = read_bytes(SORMAVINE_MEDIA_DATA_DIR "/large-cmyk-header.jpg");
+    ASSERT_EQ(file.size(), 175U);
+    auto image = media::prepare_exam_image(file);
+    ASSERT_EQ(image.status, media::ImageStatus::ok);
+    EXPECT_EQ(std::pair(image.width, image.height), std::pair(2000U, 654U));
+    EXPECT_EQ(jpeg_info(image.jpeg).width, 2000);
+    EXPECT_EQ(jpeg_info(image.preview_jpeg).width, 720);
+}
+
 TEST(ExamFile, TransparentPixelsKeepTheirStoredColour) {
     // Fully transparent red: blending onto white or black would lose the red.
     auto rgba = make_pixels(700, 300, 4, [](auto, auto) { return std::array<std::uint8_t, 4>{220, 30, 30, 0}; });

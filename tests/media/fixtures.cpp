@@ -10,6 +10,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace sormavine::test {
@@ -53,6 +55,11 @@ int png_channels(int color_type) {
 }
 
 }  // namespace
+
+Bytes read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
 
 Bytes to_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 

@@ -23,6 +23,9 @@ media::Image make_pixels(std::uint32_t w, std::uint32_t h, std::uint8_t channels
     return media::make_image(w, h, channels, std::move(s));
 }
 
+// The whole content of a file kept with the tests (empty when unreadable).
+Bytes read_bytes(const std::string& path);
+
 // A TIFF-structured EXIF block whose first IFD holds only the orientation.
 Bytes exif_tiff(std::uint16_t orientation, bool big_endian, std::uint16_t type = 3);
 
