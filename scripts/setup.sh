@@ -34,7 +34,7 @@ TEST_PACKAGES=(
   chromium
   # real components
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
-  openbox x11-utils
+  openbox x11-utils wmctrl
   python3 procps curl ca-certificates
   # fixtures made by the tests
   imagemagick poppler-utils qpdf fonts-dejavu-core

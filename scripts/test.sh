@@ -1,25 +1,53 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and runs every test: the C++ suites (with
-# the page's suites registered in CTest), once more under AddressSanitizer +
-# UndefinedBehaviorSanitizer, and the bounded fuzz runs.
+# the page's suites registered in CTest), the build that ships with its
+# packaging checks, the suites once more under AddressSanitizer +
+# UndefinedBehaviorSanitizer, and the bounded fuzz runs. Prints the time of
+# each stage, and a summary at the end (also when a stage fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh test fuzz
 
 jobs="$(nproc)"
 export TZ=America/New_York
 
-cmake --preset test >/dev/null
-cmake --build --preset test -j "$jobs"
-scripts/test-session.sh ctest --preset test -j "$jobs"
+timings=()
+started=$SECONDS
+summary() {
+  local status=$?
+  echo
+  echo "== stage times (${jobs} cores)"
+  local line
+  for line in "${timings[@]}"; do echo "   $line"; done
+  echo "   total: $((SECONDS - started)) s"
+  exit "$status"
+}
+trap summary EXIT
 
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# stage NAME COMMAND...: runs one stage and records how long it took.
+stage() {
+  local name="$1" begin=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  timings+=("$(printf '%-28s %5d s' "$name:" $((SECONDS - begin)))")
+}
+
+stage "setup" bash scripts/setup.sh test fuzz
+
+stage "build (test)" bash -c "cmake --preset test >/dev/null && cmake --build --preset test -j $jobs"
+stage "tests (test)" scripts/test-session.sh ctest --preset test -j "$jobs"
+
+# What ships: built with the release settings (warnings are errors there too),
+# installed, packaged and checked for automation.
+stage "build (release)" bash -c "cmake --preset release -DSORMAVINE_PACKAGING_CHECKS=ON >/dev/null &&
+                                 cmake --build --preset release -j $jobs"
+stage "tests (release)" ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+stage "build (asan)" bash -c "cmake --preset asan >/dev/null && cmake --build --preset asan -j $jobs"
+stage "tests (asan)" env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   scripts/test-session.sh ctest --preset asan -j "$jobs" -LE "e2e|web|packaging"
 
 if [ -f fuzz/CMakeLists.txt ]; then
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$jobs"
-  scripts/run-fuzzers.sh build/fuzz
+  stage "build (fuzz)" bash -c "cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j $jobs"
+  stage "fuzz" scripts/run-fuzzers.sh build/fuzz
 fi

@@ -11,11 +11,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from service import FakeServiceProcess  # noqa: E402
+from sound_server import SINK, needs_sound_server  # noqa: E402
 from stored_token import clear_stored_token  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
-SINK = os.environ.get("SORMAVINE_TEST_PULSE_SINK", "")
 SPEECH = "Fígado de dimensões normais, contornos regulares e ecotextura homogênea."
 
 # Starts the session and keeps, in arrival order, every event and then the
@@ -31,11 +31,9 @@ host.invoke('start_dictation', {events, builder: {type: 'builder', report_kind: 
 """
 
 
-@unittest.skipUnless(SINK or os.environ.get("SORMAVINE_IN_TEST_SESSION"),
-                     "needs the PulseAudio server of scripts/test-session.sh")
+@needs_sound_server
 class DictationEndToEnd(unittest.TestCase):
     def setUp(self):
-        self.assertTrue(SINK, "the test session started no PulseAudio server")
         self.temp = tempfile.mkdtemp(prefix="sormavine-dictation-")
         self.speech = os.path.join(self.temp, "speech.wav")
         subprocess.run(["espeak-ng", "-v", "pt-br", "-s", "150", "-w", self.speech, SPEECH], check=True)

@@ -12,11 +12,11 @@ sys.path.insert(0, os.path.dirname(__file__))
 from page_actions import (click, click_button, find, open_menu_entry, save_screenshot, sign_in_to_shell,  # noqa: E402
                           type_into, wait_for_css)
 from service import FakeServiceProcess  # noqa: E402
+from sound_server import SINK, needs_sound_server  # noqa: E402
 from stored_token import clear_stored_token  # noqa: E402
 from webdriver import Session  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
-SINK = os.environ.get("SORMAVINE_TEST_PULSE_SINK", "")
 SPEECH = "Fígado de dimensões normais, contornos regulares e ecotextura homogênea."
 EDITOR = '[aria-label="Laudo"]'
 
@@ -34,7 +34,7 @@ handler.postMessage = (text) => {
 };"""
 
 
-@unittest.skipUnless(SINK, "needs the test session's PulseAudio null sink")
+@needs_sound_server
 class ReviewDictationEndToEnd(unittest.TestCase):
     def setUp(self):
         clear_stored_token()

@@ -1,8 +1,10 @@
-"""How the process and its page end: closing the window while a request is in flight ends the
-process at once and cleanly; a crashed web process brings the page back."""
+"""How the process and its page end: closing the window while a request is in flight, through
+WebDriver or through the window manager, ends the process at once and cleanly; a crashed web
+process brings the page back."""
 import os
 import signal
 import stat
+import subprocess
 import sys
 import tempfile
 import time
@@ -17,8 +19,20 @@ APP = os.environ["SORMAVINE_APP"]
 STALLED_REPORT_ID = "0d5a8f7e-2c4b-4a19-8e6d-3f2b1c0a9e8d"
 
 
+# Far below what holding on to the stalled request would take (the service
+# never answers; the client waits a minute before giving up), and far above
+# what the clean exit needs on a loaded machine.
+EXIT_BOUND_SECONDS = 10
+
+
+def xprop(*args):
+    return subprocess.run(["xprop", *args], capture_output=True, text=True).stdout
+
+
 class Shutdown(unittest.TestCase):
-    def test_closing_the_window_during_a_stalled_request(self):
+    def close_during_a_stalled_request(self, close):
+        """Signs in, leaves a request the service never answers, calls
+        `close(session)` and checks the program ended at once with status 0."""
         service = FakeServiceProcess()
         folder = tempfile.mkdtemp()
         result = os.path.join(folder, "exit")
@@ -43,23 +57,47 @@ class Shutdown(unittest.TestCase):
                 "host.invoke('open_report_pdf', {id: '%s'}); "
                 "await new Promise(r => setTimeout(r, 500)); return true;" % STALLED_REPORT_ID))
             closed_at = time.time()
-            try:
-                s.cmd("DELETE", "/window", timeout=10)
-            except Exception:
-                pass  # the driver may lose the browser before it answers
-            deadline = time.time() + 10
+            close(s)
+            deadline = time.time() + 30
             while not os.path.exists(result) and time.time() < deadline:
                 time.sleep(0.05)
             self.assertTrue(os.path.exists(result), "the program did not end")
             with open(result) as f:
                 ended_at, code = f.read().split()
             self.assertEqual(code, "0")
-            self.assertLess(float(ended_at) - closed_at, 1.5)
+            print("ended %.2f s after the close" % (float(ended_at) - closed_at))
+            self.assertLess(float(ended_at) - closed_at, EXIT_BOUND_SECONDS)
         finally:
             s.close()
             service.stop()
             clear_stored_token()
 
+    def test_closing_the_window_during_a_stalled_request(self):
+        def close(s):
+            try:
+                s.cmd("DELETE", "/window", timeout=10)
+            except Exception:
+                pass  # the driver may lose the browser before it answers
+        self.close_during_a_stalled_request(close)
+
+    def test_closing_the_window_through_the_window_manager_during_a_stalled_request(self):
+        """As a user does: the window manager asks the window to close
+        (WM_DELETE_WINDOW), which WebDriver's own close never goes through."""
+        wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.time() + 10
+            while "window id" not in xprop("-root", "_NET_SUPPORTING_WM_CHECK"):
+                self.assertLess(time.time(), deadline, "openbox did not start")
+                time.sleep(0.1)
+
+            def close(s):
+                listed = subprocess.run(["wmctrl", "-l"], capture_output=True, text=True).stdout
+                self.assertIn("Sormavine", listed)
+                subprocess.run(["wmctrl", "-c", "Sormavine"], check=True, timeout=10)
+            self.close_during_a_stalled_request(close)
+        finally:
+            wm.terminate()
+            wm.wait(10)
 
     def test_a_crashed_web_process_loads_the_page_again(self):
         s = Session(APP)

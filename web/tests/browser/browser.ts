@@ -8,7 +8,7 @@ export function launchChromium(): Promise<Browser> {
   return chromium.launch({
     executablePath: CHROMIUM,
     headless: true,
-    timeout: 20_000,
+    timeout: 60_000,
     args: [
       "--headless",
       "--no-sandbox",

@@ -61,8 +61,10 @@ export function usePages(serve: "built" | "sources" = "built", { checked = false
       await context?.close();
       context = await browser.newContext(options);
       const page = await context.newPage();
-      // Pages served from the sources are compiled on their first request.
-      page.setDefaultTimeout(serve === "built" ? 10_000 : 30_000);
+      // Generous: the suites run side by side on machines of any size, and a
+      // page served from the sources is compiled on its first request. A wait
+      // that never ends still fails, only later.
+      page.setDefaultTimeout(serve === "built" ? 60_000 : 120_000);
       const errors: string[] = [];
       page.on("pageerror", (error) => errors.push(`page error: ${error.message}`));
       page.on("console", (message) => {

@@ -1,5 +1,8 @@
 // The page's sources served by Vite's development server, so that a test can
 // mount one screen by itself (tests/browser/mount/*.html).
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { createServer, type ViteDevServer } from "vite";
 
 const ROOT = decodeURIComponent(new URL("../..", import.meta.url).pathname);
@@ -26,6 +29,8 @@ export async function startMountServer(): Promise<MountServer> {
     // find the dependencies added since while pages load, and refuse those
     // pages' requests while it bundles them again.
     optimizeDeps: { entries: ["tests/browser/mount/*.html"], include: ["pdfjs-dist"], force: true },
+    // A cache of its own: suites run side by side, and each forces a rebuild.
+    cacheDir: mkdtempSync(join(tmpdir(), "sormavine-vite-")),
   });
   await server.listen();
   const address = server.httpServer!.address() as { port: number };

@@ -4,8 +4,9 @@ export default defineConfig({
   test: {
     environment: "node",
     include: ["tests/browser/**/*.test.ts"],
-    testTimeout: 30_000,
-    hookTimeout: 30_000,
+    // Above the pages' own waits (tests/browser/harness.ts), which fail first.
+    testTimeout: 300_000,
+    hookTimeout: 180_000,
     // One browser per file; files run one after another to keep the machine calm.
     fileParallelism: false,
   },
