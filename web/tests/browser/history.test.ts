@@ -131,6 +131,27 @@ describe("the PDF viewer", () => {
     expect(await harness.problems()).toEqual([]);
   });
 
+  it("cannot be finished under an open save dialog, and finishes once however quickly \"Concluir\" is pressed again", async () => {
+    const page = await openHistory(script());
+    await rows(page).first().click();
+    await page.locator('canvas[aria-label="Página 1 do PDF"]').waitFor();
+    await holdReplies(page, "save_report_pdf");
+    await page.getByRole("button", { name: "Salvar para compartilhar" }).click();
+    await page.getByRole("button", { name: "Salvando…" }).waitFor();
+    const finish = page.getByRole("button", { name: "Concluir" });
+    expect(await finish.isDisabled()).toBe(true);
+    await releaseReplies(page, "save_report_pdf");
+    await page.getByText("Cópia salva. Agora você pode anexá-la no aplicativo de sua preferência.").waitFor();
+    await holdReplies(page, "discard_report_pdf");
+    await finish.click();
+    await expect.poll(() => finish.isDisabled()).toBe(true);
+    await finish.click({ force: true });
+    await releaseReplies(page, "discard_report_pdf");
+    await rows(page).first().waitFor();
+    expect((await commands(page)).filter((c) => c.startsWith("discard_report_pdf"))).toEqual([`discard_report_pdf ${HANDLE}`]);
+    expect(await harness.problems()).toEqual([]);
+  });
+
   it("a copy the native side no longer holds shows the copy's load error; saving is off and \"Concluir\" still releases it", async () => {
     const page = await openHistory(script(), "gone");
     await rows(page).first().click();

@@ -185,6 +185,21 @@ describe("a sample's view", () => {
     expect(await harness.problems()).toEqual([]);
   });
 
+  it("asks for one new analysis at a time", async () => {
+    const page = await openTraining(script());
+    await chooseKind(page, "Tireoide");
+    await page.getByText("Não processada").click();
+    await holdReplies(page, "retry_training");
+    const retry = page.getByRole("button", { name: "Analisar novamente" });
+    await retry.click();
+    await expect.poll(() => retry.isDisabled()).toBe(true);
+    await retry.click({ force: true });
+    await releaseReplies(page, "retry_training");
+    await page.getByRole("heading", { name: "Amostras adicionadas · 2" }).waitFor();
+    expect(await count(page, "retry_training")).toBe(1);
+    expect(await harness.problems()).toEqual([]);
+  });
+
   it("shows the first 10 pages of a PDF sample, and nothing of a file that is neither image nor PDF", async () => {
     const pdf = Buffer.from(makePdf(12)).toString("base64");
     const page = await openTraining(script({ training_file: { ok: true, value: { base64: pdf, mime_type: "application/pdf" } } }));

@@ -222,6 +222,25 @@ describe("leaving the signed-in state", () => {
     expect(calls("logout")).toEqual([]);
   });
 
+  it("a profile saved or an account deleted after its screen has gone counts while the same session holds, and never in the next", async () => {
+    await signedIn();
+    const saved = root.inThisSession(root.profileUpdated);
+    const deleted = root.inThisSession(root.reset);
+    // The physician revoked the consent while the save ran: the screen is gone, the session holds.
+    root.revokeConsent();
+    saved({ ...profileFixture(), user: { ...profileFixture().user, full_name: "Helena P. Prado" } });
+    expect(root.profile?.user.full_name).toBe("Helena P. Prado");
+
+    await root.signOut();
+    host({ get_me: ok({ ...profileFixture(), user: { ...profileFixture().user, full_name: "Outra Médica" } }) });
+    root.signedIn({ ...SESSION });
+    await settle();
+    saved({ ...profileFixture(), user: { ...profileFixture().user, full_name: "Helena P. Prado" } });
+    deleted();
+    await settle();
+    expect([root.status, root.profile?.user.full_name]).toEqual(["authenticated", "Outra Médica"]);
+  });
+
   it("a sign-out refused as `unauthorized` leaves it to the handler", async () => {
     await signedIn();
     host({ logout: fail("unauthorized", "Sessão encerrada.") });
@@ -256,6 +275,22 @@ describe("the draft", () => {
     await root.navigate("home");
     expect(calls("discard_worksheet_file").map((call) => call.args.id)).toEqual([files[0].id]);
     expect(root.initialDraft).toBeNull();
+  });
+
+  it("of two quick menu choices the latest wins, however slowly the files are released", async () => {
+    await signedIn();
+    root.draftPrepared({ mode: "manual", reportKind: "abdome", patient: placeholderPatient() });
+    root.attachmentsHandedBack([stagedFile()]);
+    await root.back();
+    const release = deferred<Reply>();
+    host({ discard_worksheet_file: release.promise });
+    const first = root.navigate("reports");
+    const second = root.navigate("patients");
+    await second;
+    expect(root.route).toBe("patients");
+    release.resolve(ok(null));
+    await first;
+    expect(root.route).toBe("patients");
   });
 
   it.each([
@@ -399,6 +434,24 @@ describe("balance and reference preferences", () => {
     await Promise.all([crl, biometry]);
     expect(calls("update_reference_preferences")[1].args).toEqual({ input: { preferences: { crl: "robinson1975", biometry: "who2017" } } });
     expect(root.profile?.reference_preferences).toEqual({ crl: "robinson1975", biometry: "who2017" });
+  });
+
+  it("a save still queued at sign-out never writes into the next physician's preferences", async () => {
+    host({ get_me: ok({ ...profileFixture(), reference_preferences: { crl: "hadlock" } }) });
+    await signedIn();
+    const first = deferred<Reply>();
+    host({ update_reference_preferences: () => first.promise });
+    const running = root.referenceChanged("crl", "robinson1975");
+    const queued = root.referenceChanged("biometry", "who2017");
+    await settle();
+    await root.signOut();
+    host({ get_me: ok({ ...profileFixture(), reference_preferences: { efw_reference: "hadlock" } }) });
+    root.signedIn({ ...SESSION });
+    await settle();
+    first.resolve(ok({ preferences: { crl: "robinson1975" } }));
+    await Promise.all([running, queued]);
+    expect(calls("update_reference_preferences")).toHaveLength(1);
+    expect(root.profile?.reference_preferences).toEqual({ efw_reference: "hadlock" });
   });
 
   it("a failed save does not stop the next one", async () => {

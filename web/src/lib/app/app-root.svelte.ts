@@ -65,9 +65,37 @@ export class AppRootState {
   revisionGeneration = $state(0);
 
   readonly #services: AppRootServices;
+  // Every change of route takes a ticket; one decided after a wait (releasing
+  // files, ending a draft) applies only when no later change came meanwhile.
+  #routeTicket = 0;
 
   constructor(services: AppRootServices = commandAppRootServices()) {
     this.#services = services;
+  }
+
+  #routeTo(route: Route): void {
+    this.#routeTicket += 1;
+    this.route = route;
+  }
+
+  /** Takes a ticket now for a route set after a wait. */
+  #routeLater(): (route: Route) => void {
+    const ticket = ++this.#routeTicket;
+    return (route) => {
+      if (ticket === this.#routeTicket) this.route = route;
+    };
+  }
+
+  /**
+   * A screen's callback bound to the session it was made in: a reply that
+   * arrives after the screen has gone still reaches the page, but nothing
+   * reaches the next physician's session.
+   */
+  inThisSession<A extends unknown[]>(callback: (...args: A) => unknown): (...args: A) => void {
+    const session = this.session;
+    return (...args) => {
+      if (session !== null && this.session === session) void callback(...args);
+    };
   }
 
   get gate(): Gate {
@@ -186,7 +214,7 @@ export class AppRootState {
     this.catalogSource = null;
     this.heldCatalog = null;
     this.catalogHeld = false;
-    this.route = "home";
+    this.#routeTo("home");
   }
 
   /** Called by the command client for any command that failed with `unauthorized`. */
@@ -220,9 +248,10 @@ export class AppRootState {
   };
 
   navigate = async (route: Route): Promise<void> => {
+    const go = this.#routeLater();
     if (route !== "newReport" && !this.draft) await this.endDraft();
     if (route === "newReport" && !this.draft && this.revisionLoadingId === null) this.revisionError = null;
-    this.route = route;
+    go(route);
   };
 
   draftPrepared = (handOver: PickerHandOver): void => {
@@ -254,8 +283,9 @@ export class AppRootState {
 
   back = async (): Promise<void> => {
     if (this.draft?.rectification) {
+      const go = this.#routeLater();
       await this.endDraft();
-      this.route = "reports";
+      go("reports");
       return;
     }
     this.pendingAttachments = null;
@@ -263,14 +293,16 @@ export class AppRootState {
   };
 
   backToHistory = async (): Promise<void> => {
+    const go = this.#routeLater();
     await this.endDraft();
-    this.route = "reports";
+    go("reports");
   };
 
   finished = async (): Promise<void> => {
     const rectification = this.draft?.rectification != null;
+    const go = this.#routeLater();
     await this.endDraft();
-    this.route = rectification ? "reports" : "home";
+    go(rectification ? "reports" : "home");
     await this.load();
   };
 
@@ -281,7 +313,7 @@ export class AppRootState {
     const current = () => this.revisionGeneration === generation;
     this.revisionError = null;
     this.revisionLoadingId = row.id;
-    this.route = "newReport";
+    this.#routeTo("newReport");
     await this.endDraft({ cancelRevision: false });
     if (!current()) return;
     try {
@@ -363,11 +395,15 @@ export class AppRootState {
    * to the review screen, which shows it; the saves after it still run.
    */
   referenceChanged = (key: string, value: string): Promise<void> => {
+    // A save still queued when the physician signs out belongs to nobody:
+    // it must not reach the preferences of whoever signs in next.
+    const session = this.session;
+    const current = () => session !== null && this.session === session;
     const save = this.#referenceSaves.then(async () => {
       const profile = this.profile;
-      if (!profile) return;
+      if (!profile || !current()) return;
       const stored = await this.#services.updateReferencePreferences({ ...profile.reference_preferences, [key]: value });
-      if (this.profile) this.profile = { ...this.profile, reference_preferences: stored };
+      if (this.profile && current()) this.profile = { ...this.profile, reference_preferences: stored };
     });
     this.#referenceSaves = save.catch(() => undefined);
     return save;

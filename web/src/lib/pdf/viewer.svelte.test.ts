@@ -69,6 +69,23 @@ describe("the PDF viewer", () => {
     expect(discard.mock.calls).toEqual([[PDF.handle]]);
   });
 
+  it("finishes once however often \"Concluir\" is pressed, and not under an open save dialog", async () => {
+    const dialog = deferred<boolean>();
+    const { state, discard, save } = viewer(1, "emission", vi.fn(() => dialog.promise));
+    await state.start();
+    const onfinish = vi.fn();
+    const saving = state.save();
+    expect(state.canFinish).toBe(false);
+    await state.finish(onfinish);
+    expect([onfinish.mock.calls.length, discard.mock.calls.length]).toEqual([0, 0]);
+    dialog.resolve(true);
+    await saving;
+    const first = state.finish(onfinish);
+    expect([state.canFinish, state.canSave]).toEqual([false, false]);
+    await Promise.all([first, state.finish(onfinish), state.save()]);
+    expect([onfinish.mock.calls.length, discard.mock.calls.length, save.mock.calls.length]).toEqual([1, 1, 1]);
+  });
+
   it("ignores a failing release", async () => {
     const { state, discard } = viewer(1);
     discard.mockRejectedValueOnce({ code: "pdf_store_unavailable", message: "x" });

@@ -24,6 +24,8 @@ export class PdfViewerState<P> {
   saving = $state(false);
   saveError = $state("");
   saved = $state(false);
+  /** "Concluir" was pressed: the viewer is on its way out. */
+  finishing = $state(false);
 
   #load: PdfPagesLoad<P> | undefined;
   #discarded = false;
@@ -37,7 +39,12 @@ export class PdfViewerState<P> {
   ) {}
 
   get canSave(): boolean {
-    return !this.saving && !this.loading && this.loadError === "";
+    return !this.saving && !this.loading && this.loadError === "" && !this.finishing;
+  }
+
+  /** Once per viewer, and not while a save dialog is open over it. */
+  get canFinish(): boolean {
+    return !this.saving && !this.finishing;
   }
 
   async start(): Promise<void> {
@@ -54,6 +61,7 @@ export class PdfViewerState<P> {
   }
 
   async save(): Promise<void> {
+    if (!this.canSave) return;
     this.saving = true;
     this.saveError = "";
     this.saved = false;
@@ -68,6 +76,8 @@ export class PdfViewerState<P> {
   }
 
   async finish(onfinish?: () => void): Promise<void> {
+    if (!this.canFinish) return;
+    this.finishing = true;
     await this.#discard();
     onfinish?.();
   }

@@ -250,6 +250,23 @@ describe("the profile screen", () => {
     expect(t.deleted()).toBe(1);
   });
 
+  it.each([
+    ["a save", (t: ReturnType<typeof settings>) => t.flow.save(), (t: ReturnType<typeof settings>) => t.updated.map((p) => p.user.full_name), ["Helena P. Prado"]],
+    ["a deletion", (t: ReturnType<typeof settings>) => t.flow.deleteAccount(), (t: ReturnType<typeof settings>) => t.deleted(), 1],
+  ])("%s answered after the screen has gone still reaches the page", async (_, act, delivered, expected) => {
+    const t = settings();
+    const saved = deferred<Profile>();
+    const deletion = deferred<void>();
+    t.replyWith(() => saved.promise);
+    t.deleteWith(() => deletion.promise);
+    const running = act(t);
+    t.flow.dispose();
+    saved.resolve(profile({ full_name: "Helena P. Prado" }));
+    deletion.resolve();
+    await running;
+    expect(delivered(t)).toEqual(expected);
+  });
+
   it("shows a failed deletion's message above the form and closes the dialog", async () => {
     const t = settings();
     t.deleteWith(async () => {

@@ -57,7 +57,9 @@ export class SettingsFlow {
     try {
       const { fullName, crm, crmUf, rqe, specialty } = state;
       const profile = await this.deps.updateProfile({ fullName, crm, crmUf, rqe, specialty });
-      if (this.mounted) this.deps.onupdated(profile);
+      // Saved is saved, whether or not the screen is still there: the page must
+      // not keep the old profile (and send the old name back with a later save).
+      this.deps.onupdated(profile);
     } catch (failure) {
       if (this.mounted) state.error = commandErrorMessage(failure);
     } finally {
@@ -87,8 +89,7 @@ export class SettingsFlow {
     state.error = null;
     try {
       await this.deps.deleteAccount();
-      if (!this.mounted) return;
-      state.confirmingDeletion = false;
+      if (this.mounted) state.confirmingDeletion = false;
       this.deps.ondeleted();
     } catch (failure) {
       if (!this.mounted) return;

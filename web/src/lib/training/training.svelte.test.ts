@@ -322,6 +322,27 @@ describe("a sample's view", () => {
     }
   });
 
+  it.each([
+    ["accepted", (answer: Deferred<unknown>) => answer.resolve(undefined)],
+    ["refused", (answer: Deferred<unknown>) => answer.reject({ code: "server_error", message: "O servidor não conseguiu concluir a solicitação." })],
+  ])("asks for one new analysis at a time; a late reply (%s) leaves the sample opened since alone", async (_, reply) => {
+    const answer = deferred<unknown>();
+    const retry = vi.fn((_id: string) => answer.promise);
+    const { state } = screen({ retry });
+    state.chooseKind("tireoide");
+    await state.openSampleView(sample("failed", 1));
+    const first = state.retrySample(sample("failed", 1));
+    expect(state.retryingId).toBe(sample("failed", 1).id);
+    await state.retrySample(sample("failed", 1));
+    expect(retry.mock.calls).toEqual([[sample("failed", 1).id]]);
+    state.closeSample();
+    await state.openSampleView(sample("failed", 2));
+    reply(answer);
+    await first;
+    expect([state.openSample?.id, state.sampleError, state.retryingId]).toEqual([sample("failed", 2).id, "", null]);
+    state.dispose();
+  });
+
   it("asks for a new analysis, then closes the sample and reloads; a refusal stays in the sample view", async () => {
     const retry = vi.fn<(id: string) => Promise<unknown>>();
     const { state, services } = screen({ retry });

@@ -24,6 +24,8 @@ export class TrainingState<P> {
   sampleImageUrl = $state("");
   samplePages = $state.raw<P[]>([]);
   sampleError = $state("");
+  /** The sample whose new analysis is being asked for: one at a time. */
+  retryingId = $state<string | null>(null);
   openGeneration = 0;
 
   #mounted = true;
@@ -131,13 +133,20 @@ export class TrainingState<P> {
   }
 
   async retrySample(sample: TrainingSample): Promise<void> {
+    if (this.retryingId !== null) return;
+    this.retryingId = sample.id;
+    const kind = this.reportKind;
+    // The reply acts on the sample it was asked for, only while that one is still open.
+    const generation = this.openGeneration;
+    const stillOpen = () => this.#mounted && this.openGeneration === generation && this.openSample?.id === sample.id;
     try {
       await this.services.retry(sample.id);
-      if (!this.#mounted) return;
-      this.closeSample();
-      await this.load();
+      if (stillOpen()) this.closeSample();
+      if (this.#mounted) await this.load(kind);
     } catch (failure) {
-      if (this.#mounted) this.sampleError = commandErrorMessage(failure);
+      if (stillOpen()) this.sampleError = commandErrorMessage(failure);
+    } finally {
+      this.retryingId = null;
     }
   }
 
