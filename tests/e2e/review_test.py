@@ -1,12 +1,15 @@
 """The review screen in the real window against the standalone fake service:
-the paper editor's restyling and caret under WebKit's own editing, and the
+the paper editor's restyling and caret under WebKit's own editing, the
 physician's main path — a kind picked, the report written, checked and
-issued, its PDF seen and saved, then rectified from the history."""
+issued, its PDF seen and saved, then rectified from the history — and
+emissions the service refuses, whose reasons stay in view."""
+import json
 import os
 import shutil
 import sys
 import tempfile
 import unittest
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
 from page_actions import (click, click_button, find, open_menu_entry, save_screenshot, served_bytes,  # noqa: E402
@@ -39,6 +42,16 @@ ROWS = """return [...document.querySelectorAll('[aria-label="Laudos emitidos"] >
   [...row.querySelectorAll('button span.truncate')].map(e => e.textContent.trim()));"""
 
 WRITTEN = ["FÍGADO", "Fígado: dimensões normais.", "", "CONCLUSÃO:", "Exame normal."]
+# Whether the element is wholly inside the shell's scrolling content, as the physician sees it.
+IN_VIEW = """const e = document.querySelector(%r);
+if (!e) return false;
+const r = e.getBoundingClientRect(), m = document.getElementById('main-content').getBoundingClientRect();
+return r.height > 0 && r.top >= m.top && r.bottom <= m.bottom;"""
+NOTICE = "#review-screen-notice"
+SERVER_ERROR = "O servidor não conseguiu concluir a solicitação."
+ISSUED_BUT_UNAVAILABLE = ("O laudo foi emitido e pode ter sido cobrado, mas o PDF não pôde ser aberto. "
+                          "Não gere novamente: recupere a cópia no Histórico.")
+ALREADY_ISSUED = "Este laudo já foi emitido. Recupere a cópia no Histórico."
 ROW_COUNT = """return document.querySelectorAll('[aria-label="Laudos emitidos"] > div').length === %d;"""
 
 
@@ -87,6 +100,53 @@ class ReviewEndToEnd(unittest.TestCase):
         self.assertEqual(s.execute(LINES)[1], ["paragraph", "Baço homogêneo", None])
         self.assertEqual(s.execute(CARET), [1, 4])
         save_screenshot(s, "review-editor-webkit")
+
+    def next_emission_reply(self, status, body):
+        """The service answers the next emission with `status` and a plain-text `body`."""
+        request = urllib.request.Request(
+            self.service.base_url + "test/next-reply", method="POST", headers={"Content-Type": "application/json"},
+            data=json.dumps({"method": "POST", "path": "generate-report", "status": status,
+                             "content_type": "text/plain", "body": body}).encode())
+        with urllib.request.urlopen(request, timeout=10) as reply:
+            self.assertEqual(reply.status, 200)
+
+    def notice_in_view(self, text):
+        self.wait("return (document.querySelector(%r)?.innerText ?? '').includes(%r) && (function () {%s})();"
+                  % (NOTICE, text, IN_VIEW % NOTICE), f"the notice {text!r} is not in view")
+
+    def test_refused_emissions_keep_their_reason_in_view(self):
+        s = self.s
+        self.open_editor()
+        type_into(s, find(s, '[aria-label="Laudo"]'), ENTER.join(WRITTEN))
+        click_button(s, "Avançar")
+        self.wait("return document.activeElement?.id === 'patient-name-extracted';", "the name was not asked")
+        type_into(s, find(s, "#patient-name-extracted"), "Ana Souza")
+        type_into(s, find(s, "#patient-birthdate-iso-extracted"), "02011990")
+
+        # The service is unavailable: the final review stays, its reason brought up past the document.
+        self.next_emission_reply(503, "Service Unavailable")
+        click_button(s, "Conferir laudo")
+        self.notice_in_view(SERVER_ERROR)
+        self.assertEqual(s.execute("return document.querySelector(%r).getAttribute('role');" % NOTICE), "alert")
+        save_screenshot(s, "review-final-503")
+
+        # Issued, but its PDF did not arrive: emitting again could charge twice.
+        self.next_emission_reply(200, "not a PDF")
+        click_button(s, "Gerar PDF")
+        self.notice_in_view(ISSUED_BUT_UNAVAILABLE)
+        self.wait("return [...document.querySelectorAll('button')].some(b => b.textContent.trim() === 'Gerar PDF' && b.disabled);",
+                  "emitting is not locked")
+        save_screenshot(s, "review-final-issued-but-unavailable")
+
+        # Dismissed, the notice goes; the reason for the locked button and the way to the copy stay.
+        click_button(s, "Dispensar aviso")
+        self.wait("return !document.querySelector(%r);" % NOTICE, "the notice was not dismissed")
+        self.assertEqual(s.execute("return document.querySelector('[data-emission-locked] p').textContent.trim();"),
+                         ALREADY_ISSUED)
+        save_screenshot(s, "review-final-locked")
+        click_button(s, "Abrir histórico")
+        self.wait("return document.getElementById('screen-title').textContent.trim() === 'Histórico';",
+                  "History did not open")
 
     def see_and_save_the_pdf(self, shot):
         """The issued report's PDF is drawn, saved through the dialog as the

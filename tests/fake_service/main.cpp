@@ -1,15 +1,47 @@
 // sormavine-fake-service [--showcase] [PORT] [REPORT_SCHEMA_FILE]: the demo
 // script of the service on 127.0.0.1 until SIGINT or SIGTERM, with the
 // newcomer's demo data when --showcase is given. Prints its base URL once.
+// Without --showcase, POST "test/next-reply" with {method, path, status,
+// content_type, body} makes the next request to method + path get that reply
+// instead of the script's: how end-to-end tests make the service fail once.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "fake_service/demo_routes.h"
+
+namespace {
+
+using namespace sormavine::test;
+
+FakeReply next_reply_control(FakeService& service, const RecordedRequest& request) {
+    const sormavine::Json body = request.json();
+    auto text = [&body](const char* key) -> std::optional<std::string> {
+        if (!body.is_object() || !body.contains(key) || !body.at(key).is_string()) return std::nullopt;
+        return body.at(key).get<std::string>();
+    };
+    auto method = text("method");
+    auto path = text("path");
+    auto content_type = text("content_type");
+    auto content = text("body");
+    std::uint64_t status = 0;
+    if (body.is_object() && body.contains("status") && body.at("status").is_number_unsigned()) {
+        status = body.at("status").get<std::uint64_t>();
+    }
+    if (!method || !path || !content_type || !content || status < 100 || status > 599) {
+        return FakeReply::error(400, "bad_request", "Use {method, path, status, content_type, body}.");
+    }
+    service.enqueue(*method, *path, FakeReply::text(static_cast<unsigned>(status), *content, *content_type));
+    return FakeReply::json(200, sormavine::Json::object());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace sormavine::test;
@@ -41,6 +73,10 @@ int main(int argc, char** argv) {
 
     FakeService service(static_cast<std::uint16_t>(port));
     install_demo_routes(service, options);
+    if (!options.showcase) {
+        service.route("POST", "test/next-reply",
+                      [&service](const RecordedRequest& request) { return next_reply_control(service, request); });
+    }
     std::printf("%s\n", service.base_url().c_str());
     std::fflush(stdout);
 

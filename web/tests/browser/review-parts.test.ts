@@ -170,6 +170,69 @@ describe("the patient's identity", () => {
   });
 });
 
+describe("errors the check finds", () => {
+  const named = (keys: string[], message: string) => ({ ...ISSUE, message, target: { route: "review", field_keys: keys } });
+
+  it("two saying the same of one identity input show it once, and the inputs stay", async () => {
+    const same = named(["patient_name_extracted"], "Confira o nome da paciente.");
+    const page = await openReview(
+      script({
+        resolve_review_patient: { ok: true, value: { patient: { ...PATIENT, full_name: "Ana Souza" }, extraction_proof: null } },
+        validate_report: { ok: true, value: { ready: false, issues: [same, { ...same, source_id: "other" }] } },
+      }),
+      { mode: "structured" },
+    );
+    await page.getByRole("textbox", { name: "Nome" }).fill("Ana Souza");
+    await page.getByRole("textbox", { name: "Nascimento" }).fill("02011990");
+    await expect.poll(async () => lastRecalculated(page)).toMatchObject({ patient_name_extracted: "Ana Souza" });
+    await page.getByRole("button", { name: "Conferir laudo" }).click();
+    await expect.poll(() => page.locator("#patient-name-extracted ~ [role=alert]").allInnerTexts()).toEqual(["Confira o nome da paciente."]);
+    for (const name of ["Nome", "Nascimento", "CPF opcional"]) expect(await page.getByRole("textbox", { name }).isVisible()).toBe(true);
+  });
+
+  it("in editor mode, one on a form field the editor does not draw is listed and brought into view", async () => {
+    const examDate = named(["exam_date_iso_extracted"], "Confira a data do exame.");
+    const page = await openReview(script({ validate_report: { ok: true, value: { ready: false, issues: [examDate] } } }), { mode: "editor", patient: JSON.stringify(PATIENT) });
+    await page.getByRole("button", { name: "Clínica Imagem" }).click();
+    await page.getByRole("textbox", { name: "Laudo" }).click();
+    await page.keyboard.type("Fígado: normal.");
+    await expect.poll(() => page.getByRole("button", { name: "Avançar" }).isEnabled()).toBe(true);
+    await page.getByRole("button", { name: "Avançar" }).click();
+    const notice = page.locator("#review-unplaced-notice");
+    await notice.getByText("Confira a data do exame.", { exact: true }).waitFor();
+    expect(await notice.getAttribute("role")).toBe("alert");
+    await expect
+      .poll(() => notice.evaluate((element) => {
+        const box = element.getBoundingClientRect();
+        return box.top >= 0 && box.bottom <= window.innerHeight;
+      }))
+      .toBe(true);
+    expect(await page.locator("#exam_date_iso_extracted").count()).toBe(0);
+  });
+
+  it("the final review lists the values filled in by the service before the technique", async () => {
+    const derived = {
+      rule_id: "r",
+      field: "hepatometria_e_mm",
+      value: 70,
+      source_id: "s",
+      rationale: "Estimado pela hepatometria direita.",
+      premises: [{ field: "hepatometria_d_mm", value: 142 }],
+    };
+    const page = await openReview(
+      script({
+        recalculate_report: { ok: true, value: { context: {}, fmf: null, calculation_status: { code: "ready" }, derived_values: [derived] } },
+        validate_report: { ok: true, value: { ready: true, issues: [], derived_values: [derived] } },
+      }),
+      { mode: "structured", patient: JSON.stringify(PATIENT) },
+    );
+    await page.getByRole("button", { name: "Conferir laudo" }).click();
+    await page.getByRole("heading", { name: "Dados prontos para emissão" }).waitFor();
+    const order = ["Preenchimentos automáticos", "Indicação e técnica"];
+    expect((await page.locator("h3").allInnerTexts()).filter((title) => order.includes(title))).toEqual(order);
+  });
+});
+
 describe("notices", () => {
   it.each([
     ["profile", [], "Abrir Perfil", { navigated: ["settings"], back: 0 }],

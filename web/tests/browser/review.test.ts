@@ -30,8 +30,8 @@ let page: Page;
 let errors: string[];
 
 /** `gone`: the PDF's address is refused, as the native side does for a handle it does not hold. */
-async function open(script: HostScript = HOST, pdf: "served" | "gone" = "served"): Promise<void> {
-  ({ page, context, errors } = await pages.open(script, { viewport: { width: 1100, height: 800 } }));
+async function open(script: HostScript = HOST, pdf: "served" | "gone" = "served", width = 1100): Promise<void> {
+  ({ page, context, errors } = await pages.open(script, { viewport: { width, height: 800 } }));
   await page.route("http://sormavine-pdf.localhost/**", (route) =>
     pdf === "gone"
       ? route.fulfill({ status: 404, contentType: "text/plain", headers: { "Access-Control-Allow-Origin": pages.origin() }, body: "not found" })
@@ -172,8 +172,8 @@ describe("the paper editor", () => {
 });
 
 /** Writes a line, gives the patient's identity and checks, which emits at once; the emission's reply waits until the final review shows. */
-async function reachFinal(script: HostScript, pdf: "served" | "gone" = "served"): Promise<void> {
-  await open(script, pdf);
+async function reachFinal(script: HostScript, pdf: "served" | "gone" = "served", width?: number): Promise<void> {
+  await open(script, pdf, width);
   await openEditor();
   await holdReplies(page, "generate_report");
   await page.keyboard.type("Fígado: normal.");
@@ -226,13 +226,42 @@ describe("emission refusals", () => {
     expect(second).toBe(first);
   });
 
-  it("an issued but unavailable report locks the emission and points to History", async () => {
+  it("an issued but unavailable report locks the emission and, after the notice is dismissed, keeps its reason and the way to History", async () => {
     await reachFinal({ ...HOST, generate_report: { ok: false, error: { code: "report_issued_but_unavailable", message: "O laudo foi emitido. Não gere novamente." } } });
     await page.getByText("O laudo foi emitido. Não gere novamente.").waitFor();
     expect(await page.getByRole("button", { name: "Gerar PDF" }).isDisabled()).toBe(true);
-    await page.getByRole("button", { name: "Abrir histórico" }).waitFor();
+    const locked = page.locator("[data-emission-locked]");
+    await locked.getByRole("button", { name: "Abrir histórico" }).waitFor();
     await page.getByRole("button", { name: "Dispensar aviso" }).click();
     expect(await page.getByText("O laudo foi emitido. Não gere novamente.").count()).toBe(0);
+    expect(await locked.getByText("Este laudo já foi emitido. Recupere a cópia no Histórico.", { exact: true }).isVisible()).toBe(true);
+    expect(await locked.getByRole("button", { name: "Abrir histórico" }).isVisible()).toBe(true);
+    expect(await page.getByRole("button", { name: "Gerar PDF" }).isDisabled()).toBe(true);
+  });
+
+  /** Whether the element is wholly inside the scrolling content's visible part. */
+  const inView = (selector: string) =>
+    page.evaluate((css) => {
+      const element = document.querySelector(css);
+      if (!element) return false;
+      const box = element.getBoundingClientRect();
+      const view = document.getElementById("main-content")!.getBoundingClientRect();
+      return box.height > 0 && box.top >= view.top && box.bottom <= view.bottom;
+    }, selector);
+
+  it.each([
+    ["the service unavailable", { code: "server_error", message: "O servidor não conseguiu concluir a solicitação.", status: 503 }, "#review-screen-notice", "review-final-503"],
+    ["issued but unavailable", { code: "report_issued_but_unavailable", message: "O laudo foi emitido. Não gere novamente." }, "#review-screen-notice", "review-final-issued"],
+    ["insufficient credits", { code: "insufficient_credits", message: "Saldo insuficiente para emitir." }, "#review-credits-notice", null],
+  ])("at 1280×800, a refusal (%s) is brought into view below the document and announced", async (_, error, selector, shot) => {
+    await reachFinal({ ...HOST, generate_report: { ok: false, error } }, "served", 1280);
+    const notice = page.locator(selector);
+    await notice.getByText(error.message, { exact: true }).waitFor();
+    await expect.poll(() => inView(selector)).toBe(true);
+    expect(await notice.getAttribute("role")).toBe(selector === "#review-screen-notice" ? "alert" : "status");
+    // The document above it is taller than what is left of the window.
+    expect(await page.evaluate(() => document.getElementById("main-content")!.scrollTop)).toBeGreaterThan(0);
+    if (SHOTS && shot) await page.screenshot({ path: `${SHOTS}/${shot}.png` });
   });
 
   const missing = (issues: unknown) => ({ ok: false as const, error: { code: "missing_required_fields", message: "Faltam dados obrigatórios.", issues } });

@@ -44,11 +44,11 @@ export function cpfError(value: string): string | undefined {
 }
 
 /**
- * Whether two CPFs name the same person. The service and the physician write
- * them masked or bare, so only their digits count; a missing or digitless CPF
- * matches nothing.
+ * Whether a CPF as read differs from another by its digits. Every digit counts
+ * (a twelfth one too), and a text without digits agrees with an absent CPF:
+ * neither has any.
  */
-export function sameCpf(a: string | null | undefined, b: string | null | undefined): boolean {
-  const left = cpfDigits(a ?? "");
-  return left !== "" && left === cpfDigits(b ?? "");
+export function cpfDigitsDiffer(read: string, other: string | null | undefined): boolean {
+  const digits = (text: string) => text.replace(/[^0-9]/g, "");
+  return digits(read) !== digits(other ?? "");
 }

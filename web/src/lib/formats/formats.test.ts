@@ -20,7 +20,7 @@ import {
   maskedDateToIso,
   parseIsoDate,
   phoneNumberMask,
-  sameCpf,
+  cpfDigitsDiffer,
   shortName,
 } from ".";
 import { maskEdit } from "./edit";
@@ -101,14 +101,18 @@ describe("CPF fields", () => {
   ])("cpfError(%j) = %j", (input, expected) => expect(cpfError(input)).toBe(expected));
 
   it.each([
-    ["529.982.247-25", "52998224725", true],
-    ["52998224725", "529 982 247 25", true],
-    ["529.982.247-25", "529.982.247-24", false],
-    ["", "", false],
-    [null, null, false],
-    ["529.982.247-25", undefined, false],
-    ["---", "...", false],
-  ])("sameCpf(%j, %j) = %s", (a, b, same) => expect(sameCpf(a, b)).toBe(same));
+    ["529.982.247-25", "52998224725", false],
+    ["52998224725", "529 982 247 25", false],
+    ["529.982.247-25", "529.982.247-24", true],
+    // Every digit counts, not only the first eleven.
+    ["529.982.247-250", "52998224725", true],
+    ["529.982.247-25", null, true],
+    ["529.982.247-25", undefined, true],
+    // A text without digits and an absent CPF have the same digits: none.
+    ["---", null, false],
+    ["não informado", "", false],
+    ["não informado", "52998224725", true],
+  ])("cpfDigitsDiffer(%j, %j) = %s", (read, other, differ) => expect(cpfDigitsDiffer(read, other)).toBe(differ));
 });
 
 describe("CNPJ", () => {

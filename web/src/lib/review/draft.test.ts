@@ -143,8 +143,15 @@ describe("identityWarnings", () => {
     expect(identityWarnings(values, MARIA)).toEqual(warnings);
   });
 
-  it("a CPF read for a patient without one differs", () => {
-    expect(identityWarnings({ patient_cpf_extracted: "1" }, { ...MARIA, cpf: null })).toHaveLength(1);
+  const CPF_DIFFERS = ["O CPF lido na planilha difere do cadastro selecionado."];
+  it.each([
+    ["a CPF read for a patient without one differs", "1", null, CPF_DIFFERS],
+    ["a twelfth digit makes the CPF read differ", "123.456.789-090", "123.456.789-09", CPF_DIFFERS],
+    ["the same digits written otherwise agree", " 123 456 789 09 ", "123.456.789-09", []],
+    ["a text without digits agrees with a patient without a CPF", "não informado", null, []],
+    ["a text without digits differs from a patient's CPF", "não informado", "123.456.789-09", CPF_DIFFERS],
+  ])("%s", (_, read, cpf, warnings) => {
+    expect(identityWarnings({ patient_cpf_extracted: read }, { ...MARIA, cpf })).toEqual(warnings);
   });
 });
 

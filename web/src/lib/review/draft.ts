@@ -1,6 +1,6 @@
 // The report draft: how a new report or a rectification starts from the
 // schema, the identity checks of a reading, and the emission input.
-import { sameCpf } from "../formats/cpf";
+import { cpfDigitsDiffer } from "../formats/cpf";
 import type { Clinic } from "../shapes/account";
 import type { DerivedValue, ExtractionNotice, StagedFileView } from "../shapes/exam-files";
 import type { Patient } from "../shapes/patient";
@@ -225,7 +225,7 @@ export function identityWarnings(values: Readonly<JsonObject>, patient: Patient)
   if (name !== null && normalizePersonName(name) !== normalizePersonName(patient.full_name))
     warnings.push(`A planilha parece trazer o nome “${name}”, diferente da paciente selecionada.`);
   const cpf = trimmedText(values.patient_cpf_extracted);
-  if (cpf !== null && !sameCpf(cpf, patient.cpf))
+  if (cpf !== null && cpfDigitsDiffer(cpf, patient.cpf))
     warnings.push("O CPF lido na planilha difere do cadastro selecionado.");
   const birthdate = trimmedText(values.patient_birthdate_iso_extracted);
   if (birthdate !== null && birthdate.slice(0, 10) !== (patient.birthdate ?? "").slice(0, 10))

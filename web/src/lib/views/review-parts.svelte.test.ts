@@ -3,7 +3,18 @@ import { buildDraft, placeholderPatient } from "../review/draft";
 import type { ResolveReviewPatientInput, ReviewServices } from "../review/controller";
 import type { Issue } from "../shapes/validation";
 import { clinic, MARIA, testSchema } from "../testing/review-fixtures";
-import { attachmentsLine, scanDialogOutcome, incompatibleValueText, noticeAction, shownBirthDate, shownCpf, typedBirthDate, typedCpf, typedName } from "./review-parts";
+import {
+  attachmentsLine,
+  followedCpfText,
+  incompatibleValueText,
+  noticeAction,
+  scanDialogOutcome,
+  shownBirthDate,
+  shownCpf,
+  typedBirthDate,
+  typedCpf,
+  typedName,
+} from "./review-parts";
 import { ReviewScreen } from "./review-screen.svelte";
 
 describe("identity inputs", () => {
@@ -47,6 +58,18 @@ describe("identity inputs", () => {
     expect(shownBirthDate(state)).toBe(date);
     expect(shownCpf({ ...state, stored: state.stored === undefined ? undefined : "52998224725" })).toBe(cpf);
   });
+});
+
+describe("the CPF text after the stored CPF changed", () => {
+  it.each([
+    ["a reading replaces the text it came from", "123", "123", "529.982.247-25", "529.982.247-25"],
+    ["the text was the stored value masked", "111.444.777-35", "11144477735", "52998224725", "52998224725"],
+    ["a reading removes it", "123", "123", undefined, ""],
+    ["a first value where there was none", "", undefined, "52998224725", "52998224725"],
+    ["the physician's keystroke stored it", "529.982.247-25", undefined, "52998224725", "529.982.247-25"],
+    ["the physician's text never stored stays", "529.9", "123", "52998224725", "529.9"],
+    ["an unchanged value leaves the text alone", "529.9", "52998224725", "52998224725", "529.9"],
+  ])("%s", (_, text, before, after, followed) => expect(followedCpfText(text, before, after)).toBe(followed));
 });
 
 describe("notices", () => {
@@ -94,9 +117,15 @@ describe("the clinic step and the identity resolved at the check", () => {
 
   const schema = testSchema();
 
-  function open(patient = placeholderPatient(), resolved: ResolveReviewPatientInput[] = []) {
+  /** Editor mode unless `values` are given, which a structured draft starts with. */
+  function open(
+    patient = placeholderPatient(),
+    resolved: ResolveReviewPatientInput[] = [],
+    { values, services: more = {} }: { values?: Record<string, string>; services?: Partial<ReviewServices> } = {},
+  ) {
     const seed = buildDraft(schema, "abdome", patient, {}, null, null);
-    seed.context = { ...seed.context, document_body: "Fígado: normal" };
+    if (values) seed.extracted = { ...seed.extracted, ...values };
+    else seed.context = { ...seed.context, document_body: "Fígado: normal" };
     const services: ReviewServices = {
       recalculate: async () => ({ context: {}, fmf: null, calculation_status: { code: "ready" } }),
       validate: async () => ({ ready: true, issues: [] }),
@@ -104,6 +133,7 @@ describe("the clinic step and the identity resolved at the check", () => {
         resolved.push(input);
         return { patient: { ...MARIA, id: "0b3c7a52-8c1e-4f7d-9a5b-6e2d1c0f4a93", full_name: input.fullName, birthdate: input.birthdateIso, cpf: input.cpf }, extraction_proof: null };
       },
+      ...more,
     };
     const screen = new ReviewScreen({
       seed,
@@ -167,6 +197,28 @@ describe("the clinic step and the identity resolved at the check", () => {
     expect(resolved[0]).toMatchObject({ fullName: "Ana Souza", birthdateIso: "1990-01-02", cpf: sent, reportKind: "abdome" });
     expect(screen.snapshot?.patient.full_name).toBe("Ana Souza");
     expect(screen.snapshot?.context.patient_id).toBe("0b3c7a52-8c1e-4f7d-9a5b-6e2d1c0f4a93");
+  });
+
+  it("a re-reading's CPF replaces one the physician has not typed, and the check judges the new one", async () => {
+    const read = { patient_name_extracted: "Ana Souza", patient_birthdate_iso_extracted: "1990-01-02" };
+    const resolved: ResolveReviewPatientInput[] = [];
+    const file = { id: "7f3e2d1c-0b9a-4876-9543-210fedcba987", fileName: "planilha.png", outputBytes: 10, kind: "image", width: 1, height: 1, pageCount: null, previewDataUrl: "data:image/jpeg;base64," };
+    const screen = open(placeholderPatient(), resolved, {
+      values: { ...read, patient_cpf_extracted: "123" },
+      services: {
+        pickAdditional: async () => [file as never],
+        processAdditional: async () => ({ context: {}, extracted: { ...read, patient_cpf_extracted: "529.982.247-25" }, extraction_proof: "proof", fmf: null }) as never,
+        discardAdditional: async () => {},
+      },
+    });
+    await vi.advanceTimersByTimeAsync(600);
+    expect(screen.cpfText).toBe("123");
+    expect(await screen.scan()).toBe(true);
+    expect(screen.cpfText).toBe("529.982.247-25");
+    await vi.advanceTimersByTimeAsync(600);
+    await screen.startReviewCheck();
+    expect(screen.snapshot?.localInputErrors).toEqual({});
+    expect(resolved.map((input) => input.cpf)).toEqual(["529.982.247-25"]);
   });
 
   it("a birth date left half-typed holds the check even though an earlier one is stored", async () => {

@@ -57,6 +57,22 @@ export function shownCpf(state: { focused: boolean; error: boolean; typed: strin
   return state.focused || state.error ? state.typed : cpfMask(typeof state.stored === "string" ? state.stored : "");
 }
 
+const allDigits = (value: unknown) => (typeof value === "string" ? value.replace(/[^0-9]/g, "") : "");
+
+/**
+ * The CPF text after the stored CPF changed from `before` to `after` (a
+ * re-reading, its undo, the patient found at the check, or a keystroke). The
+ * text follows the new value unless it is the physician's own: one that
+ * already says the new value, or one typed but never stored.
+ */
+export function followedCpfText(text: string, before: unknown, after: unknown): string {
+  const now = typeof after === "string" ? after : "";
+  if (now === (typeof before === "string" ? before : "")) return text;
+  const typed = allDigits(text);
+  if (typed === allDigits(now) || typed !== allDigits(before)) return text;
+  return now;
+}
+
 /** The button an unplaced error carries, by its route. */
 export type NoticeAction =
   | { label: "Abrir Clínica"; kind: "navigate"; route: "clinic" }

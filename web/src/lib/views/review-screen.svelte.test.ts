@@ -5,7 +5,19 @@ import type { ReportPdfHandle } from "../shapes/issued-reports";
 import type { Issue, ValidationResult } from "../shapes/validation";
 import { ISSUE } from "../testing/fixtures";
 import { MARIA, testSchema } from "../testing/review-fixtures";
-import { autoFilledRows, emissionOutcome, finalReviewRows, firstIssueFocus, gestationalAgeText, reviewElementId, screenView, TEXTS } from "./review-screen";
+import {
+  autoFilledRows,
+  emissionOutcome,
+  finalReviewRows,
+  firstIssueFocus,
+  gestationalAgeText,
+  isPlacedKey,
+  reviewElementId,
+  screenView,
+  TEXTS,
+  unplacedErrors,
+  type KeyPlaces,
+} from "./review-screen";
 import { cpfError, ReviewScreen } from "./review-screen.svelte";
 
 const schema = testSchema();
@@ -29,15 +41,48 @@ describe("reviewElementId", () => {
   ])("%s is %s", (key, id) => expect(reviewElementId(key)).toBe(id));
 });
 
+const structured: KeyPlaces = {
+  editorMode: false,
+  identityInputs: true,
+  identityOpen: false,
+  formFieldKeys: new Set(["bpd", "ga_weeks_extracted", "exam_date_iso_extracted"]),
+  shownFieldKeys: new Set(["bpd"]),
+};
+// Editor mode draws no form: its field keys reach the screen only in structured mode.
+const editor = (change: Partial<KeyPlaces> = {}): KeyPlaces => ({ ...structured, editorMode: true, formFieldKeys: new Set(), shownFieldKeys: new Set(), ...change });
+
 describe("firstIssueFocus", () => {
-  const form = new Set(["bpd", "ga_weeks_extracted"]);
   it.each([
-    ["no issues", [], null],
-    ["days count as weeks", [issue(["ga_days_extracted"])], { kind: "field", key: "ga_weeks_extracted" }],
-    ["warnings and other routes are skipped", [issue(["bpd"], { severity: "warning" }), issue(["bpd"], { target: { route: "clinic", field_keys: ["bpd"] } }), issue(["technical.route"])], { kind: "focusable", key: "technical.route" }],
-    ["keys of no kind are skipped", [issue(["unknown", "references.efw"])], { kind: "reference", key: "references.efw" }],
-    ["the first key acted on wins", [issue(["bpd", "conclusion_override"])], { kind: "field", key: "bpd" }],
-  ])("%s", (_, issues, expected) => expect(firstIssueFocus(issues as Issue[], form)).toEqual(expected));
+    ["no issues", structured, [], null],
+    ["days count as weeks", structured, [issue(["ga_days_extracted"])], { kind: "field", key: "ga_weeks_extracted" }],
+    ["warnings and other routes are skipped", structured, [issue(["bpd"], { severity: "warning" }), issue(["bpd"], { target: { route: "clinic", field_keys: ["bpd"] } }), issue(["technical.route"])], { kind: "focusable", key: "technical.route" }],
+    ["keys of no kind are skipped", structured, [issue(["unknown", "references.efw"])], { kind: "reference", key: "references.efw" }],
+    ["the first key acted on wins", structured, [issue(["bpd", "conclusion_override"])], { kind: "field", key: "bpd" }],
+    ["editor mode: a form field or the technique leads nowhere", editor(), [issue(["exam_date_iso_extracted", "technical.route", "physician_findings"])], null],
+    ["editor mode: the identity inputs open their step", editor(), [issue(["exam_date_iso_extracted"]), issue(["patient_birthdate_iso_extracted"])], { kind: "focusable", key: "patient_birthdate_iso_extracted" }],
+    ["editor mode: a patient shown without inputs is no place", editor({ identityInputs: false }), [issue(["patient_name_extracted"])], null],
+    ["editor mode: the document lists the conclusion's errors", editor({ identityInputs: false }), [issue(["patient_name_extracted", "conclusion_override"])], { kind: "focusable", key: "conclusion_override" }],
+  ] as const)("%s", (_, places, issues, expected) => expect(firstIssueFocus(issues as unknown as Issue[], places)).toEqual(expected));
+});
+
+describe("where an error shows", () => {
+  it.each([
+    ["a shown form field", structured, "bpd", true],
+    ["a form field not shown", structured, "exam_date_iso_extracted", false],
+    ["the technique", structured, "technical.route", true],
+    ["the identity", structured, "patient_cpf_extracted", true],
+    ["editor mode: a form field with a value but no form", editor({ shownFieldKeys: new Set(["exam_date_iso_extracted"]) }), "exam_date_iso_extracted", false],
+    ["editor mode: the technique", editor(), "technical.route", false],
+    ["editor mode: the findings", editor(), "physician_findings", false],
+    ["editor mode: the identity while its step is closed", editor(), "patient_name_extracted", false],
+    ["editor mode: the identity inputs in their step", editor({ identityOpen: true }), "patient_name_extracted", true],
+    ["editor mode: the identity of a patient shown without inputs", editor({ identityInputs: false, identityOpen: true }), "patient_name_extracted", false],
+    ["editor mode: the conclusion under the document", editor(), "conclusion_override", true],
+    ["editor mode: the conclusion while the identity step hides the document", editor({ identityOpen: true }), "conclusion_override", false],
+  ] as const)("%s: %s placed %s", (_, places, key, placed) => {
+    expect(isPlacedKey(key, places)).toBe(placed);
+    expect(unplacedErrors([issue([key])], places)).toHaveLength(placed ? 0 : 1);
+  });
 });
 
 describe("screenView", () => {
@@ -146,7 +191,13 @@ function open(
     onbalance: (cents) => balances.push(cents),
     onreference: async () => {},
     onattachments: () => {},
-    ui: { tick: async () => {}, frame: async () => {}, focus: (id) => (focused.push(id), true), scroll: (id) => focused.push(`scroll:${id}`) },
+    ui: {
+      tick: async () => {},
+      frame: async () => {},
+      focus: (id) => (focused.push(id), true),
+      scroll: (id) => focused.push(`scroll:${id}`),
+      reveal: (id) => focused.push(`reveal:${id}`),
+    },
   });
   return { screen, generated, balances, focused };
 }
@@ -258,6 +309,64 @@ describe("the check and the emission", () => {
     expect(run.generated).toHaveLength(1);
     run.screen.dismissNotice();
     expect([run.screen.screenNotice, run.screen.persistentNotice]).toEqual([null, null]);
+  });
+
+  it.each([
+    ["a service failure (503)", failing("server_error", { status: 503 }), "reveal:review-screen-notice", "final"],
+    ["an issued but undelivered report", failing("report_issued_but_unavailable"), "reveal:review-screen-notice", "final"],
+    ["insufficient credits", failing("insufficient_credits"), "reveal:review-credits-notice", "final"],
+    ["a conflict, back in the form", failing("emission_conflict"), "reveal:review-screen-notice", "form"],
+    ["missing fields the form shows: the field, not the notice", failing("missing_required_fields", { issues: [issue(["figado"])] }), "figado", "form"],
+  ])("a refusal's notice is brought into view: %s", async (_, answer, last, view) => {
+    const run = await started(open(structuredDraft(), answer));
+    await run.screen.startReviewCheck();
+    await run.screen.emitReport();
+    expect(run.screen.view).toBe(view);
+    expect(run.focused.at(-1)).toBe(last);
+    expect(run.focused.filter((id) => id.startsWith("reveal:"))).toHaveLength(last.startsWith("reveal:") ? 1 : 0);
+  });
+
+  it("editor mode: an error on a form field the editor does not draw is listed and brought into view", async () => {
+    const run = await started(open(editorDraft(), async () => HANDLE, () => ({ ready: false, issues: [issue(["exam_date_iso_extracted"]), issue(["technical.route"])] })));
+    run.screen.chooseClinic("c1");
+    await run.screen.startReviewCheck();
+    expect(run.screen.unplacedErrors.map((i) => i.target.field_keys)).toEqual([["exam_date_iso_extracted"], ["technical.route"]]);
+    expect(run.screen.revealedKeys).toEqual([]);
+    expect(run.focused).toEqual(["reveal:review-unplaced-notice"]);
+    expect(run.generated).toHaveLength(0);
+  });
+
+  it("editor mode: an identity error opens the identity step, where it shows at its input", async () => {
+    const run = await started(open(editorDraft(placeholderPatient()), async () => HANDLE, () => ({ ready: false, issues: [issue(["exam_date_iso_extracted", "patient_cpf_extracted"])] })));
+    run.screen.chooseClinic("c1");
+    run.screen.editClinical("patient_name_extracted", "Ana Souza");
+    run.screen.editClinical("patient_birthdate_iso_extracted", "1990-01-02");
+    await vi.advanceTimersByTimeAsync(600);
+    run.screen.identityOpen = true;
+    await run.screen.startReviewCheck();
+    expect(run.focused).toEqual(["patient-cpf-extracted"]);
+    expect(run.screen.unplacedErrors).toEqual([]);
+    run.screen.back(() => {});
+    expect(run.screen.unplacedErrors).toHaveLength(1);
+  });
+
+  it("editor mode: a rectification without its classification is taken to the classification", async () => {
+    const seed = buildDraft(schema, "abdome", MARIA, {}, { reportID: HANDLE.reportId, reportKind: "abdome", kind: null }, {
+      context: { document_body: "Fígado: normal" },
+      extracted: {},
+      conclusionOverride: "Fígado: normal",
+      clinic: null,
+    });
+    const run = await started(open(seed, async () => HANDLE));
+    expect(run.screen.editorMode).toBe(true);
+    await run.screen.startReviewCheck();
+    expect([run.screen.identityOpen, run.focused]).toEqual([true, ["rectification-kind"]]);
+    await run.screen.startReviewCheck();
+    expect(run.focused).toEqual(["rectification-kind", "rectification-kind"]);
+    run.screen.setRectificationKind("adendo");
+    run.screen.identityOpen = false;
+    await run.screen.startReviewCheck();
+    expect(run.focused.at(-1)).toBe("review-content");
   });
 
   it("an expired validation tells the physician to check again", async () => {

@@ -15,8 +15,18 @@ import type { ReportPdfHandle } from "../shapes/issued-reports";
 import type { Field, Group, PathologyTemplate, SchemaContract } from "../shapes/report-schema";
 import type { Issue } from "../shapes/validation";
 import type { StagedFileView } from "../shapes/exam-files";
-import { birthDateError, cpfError } from "./review-parts";
-import { emissionOutcome, firstIssueFocus, isFocusableKey, reviewElementId, screenView, TEXTS } from "./review-screen";
+import { birthDateError, cpfError, followedCpfText } from "./review-parts";
+import {
+  emissionOutcome,
+  firstIssueFocus,
+  isFocusableKey,
+  NOTICE_IDS,
+  reviewElementId,
+  screenView,
+  TEXTS,
+  unplacedErrors,
+  type KeyPlaces,
+} from "./review-screen";
 
 export type ReviewScreenUi = {
   /** Resolves after the next render. */
@@ -27,6 +37,8 @@ export type ReviewScreenUi = {
   focus(id: string): boolean;
   /** Scrolls the element with this id smoothly to the centre, without focusing it. */
   scroll?(id: string): void;
+  /** Scrolls the element with this id to the centre at once, without focusing it. */
+  reveal?(id: string): void;
 };
 
 export type ReviewScreenOptions = {
@@ -83,11 +95,17 @@ export class ReviewScreen {
     this.controller = new ReviewController({
       seed: options.seed,
       services: options.services,
-      changed: (snapshot) => (this.snapshot = snapshot),
+      changed: (snapshot) => this.#published(snapshot),
     });
     this.editorMode = this.controller.isEditorMode;
     const cpf = options.seed.extracted.patient_cpf_extracted;
     this.cpfText = typeof cpf === "string" ? cpf : "";
+  }
+
+  #published(snapshot: ReviewSnapshot): void {
+    const before = (this.snapshot ?? this.seed).extracted.patient_cpf_extracted;
+    this.cpfText = followedCpfText(this.cpfText, before, snapshot.extracted.patient_cpf_extracted);
+    this.snapshot = snapshot;
   }
 
   get view() {
@@ -127,16 +145,37 @@ export class ReviewScreen {
     return visibilityKeys(s.requirementIssues, s.issues, this.fieldIndex);
   }
 
-  /** The form fields shown now, by the same rule the form draws them with. */
+  /** The form fields shown now, by the same rule the form draws them with; editor mode draws none. */
   get shownFieldKeys(): Set<string> {
     const s = this.snapshot;
-    if (s === null) return new Set();
+    if (s === null || this.editorMode) return new Set();
     return shownFormFieldKeys(this.groups, this.fieldIndex, {
       values: applyDerivedValues(s.extracted, s.derivedValues),
       primaryKeys: this.report.primary_field_keys,
       revealedKeys: this.revealedKeys,
       visibilityKeys: this.visibilityKeys,
     });
+  }
+
+  /** A new report whose patient is found or created at the check: the identity inputs exist. */
+  get identityInputs(): boolean {
+    return !this.rectification && isPlaceholderPatient(this.seed.patient);
+  }
+
+  get places(): KeyPlaces {
+    return {
+      editorMode: this.editorMode,
+      identityInputs: this.identityInputs,
+      identityOpen: this.identityOpen,
+      formFieldKeys: this.editorMode ? new Set() : this.formFieldKeys,
+      shownFieldKeys: this.shownFieldKeys,
+    };
+  }
+
+  /** The errors no input or block of the screen shows now; the notices list them. */
+  get unplacedErrors(): Issue[] {
+    const issues = (this.snapshot?.issues ?? []).filter((issue) => issue.severity !== "info");
+    return unplacedErrors(issues, this.places);
   }
 
   get pathologyTemplates(): PathologyTemplate[] {
@@ -171,13 +210,30 @@ export class ReviewScreen {
   async focusKey(key: string): Promise<void> {
     const { ui } = this.#options;
     if (isFocusableKey(key)) {
+      let id = reviewElementId(key);
       if (this.editorMode && key.startsWith("patient_")) this.identityOpen = true;
+      else if (this.editorMode && key === "conclusion_override") {
+        // The document has no single input: its errors are listed under it.
+        this.identityOpen = false;
+        id = "conclusion-errors";
+      }
       await ui.tick();
       await ui.frame();
-      ui.focus(reviewElementId(key));
+      ui.focus(id);
       return;
     }
     await this.revealField(key);
+  }
+
+  /** Brings a notice just given into view: under a long form or the document it would go unseen. */
+  async #reveal(id: string): Promise<void> {
+    await this.#options.ui.tick();
+    this.#options.ui.reveal?.(id);
+  }
+
+  async #tell(text: string): Promise<void> {
+    this.screenNotice = text;
+    await this.#reveal(NOTICE_IDS.screen);
   }
 
   async revealField(key: string): Promise<void> {
@@ -227,9 +283,13 @@ export class ReviewScreen {
     this.#options.ui.scroll?.("technical-conclusion");
   }
 
+  /** Takes the physician to the first error the screen can show at its place, else to the errors it lists. */
   async focusFirstReviewIssue(issues: readonly Issue[]): Promise<void> {
-    const target = firstIssueFocus(issues, this.formFieldKeys);
-    if (target === null) return;
+    const target = firstIssueFocus(issues, this.places);
+    if (target === null) {
+      if (this.unplacedErrors.length > 0) await this.#reveal(NOTICE_IDS.unplaced);
+      return;
+    }
     if (target.kind === "reference") {
       this.pendingReferenceKey = target.key;
       this.referencesOpen = true;
@@ -276,7 +336,7 @@ export class ReviewScreen {
     try {
       await this.#options.onreference(key, value);
     } catch (error) {
-      this.screenNotice = commandErrorMessage(error);
+      await this.#tell(commandErrorMessage(error));
     }
   }
 
@@ -342,12 +402,15 @@ export class ReviewScreen {
       if (needsIdentity) {
         this.identityOpen = true;
         await ui.tick();
-        ui.focus("patient-name-extracted");
+        // A rectification shows the patient without inputs; what it lacks is its classification.
+        if (this.identityInputs) ui.focus("patient-name-extracted");
+        else if (s.rectificationKind === null) ui.focus("rectification-kind");
+        else ui.focus("review-content");
         return;
       }
     }
     if (s.readingAdditional) {
-      this.screenNotice = TEXTS.waitForScan;
+      await this.#tell(TEXTS.waitForScan);
       return;
     }
     if (!this.rectification && isPlaceholderPatient(this.seed.patient)) {
@@ -383,7 +446,7 @@ export class ReviewScreen {
       }
       const localError = Object.keys(now.localInputErrors)[0];
       if (localError !== undefined) await this.focusKey(localError);
-      else if (!isCalculationCurrent(now.lifecycle) && now.lifecycle.calculation !== "failed") this.screenNotice = TEXTS.resultsUpdating;
+      else if (!isCalculationCurrent(now.lifecycle) && now.lifecycle.calculation !== "failed") await this.#tell(TEXTS.resultsUpdating);
       else await this.focusFirstReviewIssue(now.issues);
     } catch (error) {
       if (isCommandError(error) && error.code === "patient_identity_ambiguous") {
@@ -391,7 +454,7 @@ export class ReviewScreen {
         this.screenNotice = this.persistentNotice;
         await this.focusKey("patient_cpf_extracted");
       } else {
-        this.screenNotice = commandErrorMessage(error);
+        await this.#tell(commandErrorMessage(error));
       }
     }
   }
@@ -408,7 +471,7 @@ export class ReviewScreen {
     this.creditsNotice = null;
     const id = this.controller.requestEmission(this.#options.nextEmissionID());
     if (id === null) {
-      this.screenNotice = TEXTS.validationExpired;
+      await this.#tell(TEXTS.validationExpired);
       return;
     }
     this.generating = true;
@@ -449,6 +512,8 @@ export class ReviewScreen {
     this.screenNotice = outcome.screenNotice === "" ? null : outcome.screenNotice;
     this.creditsNotice = outcome.creditsNotice;
     if (outcome.lockEmission) this.emissionLocked = true;
-    if (outcome.issues.length > 0) await this.focusFirstReviewIssue(outcome.issues);
+    if (outcome.issues.length > 0 && firstIssueFocus(outcome.issues, this.places) !== null) await this.focusFirstReviewIssue(outcome.issues);
+    else if (this.creditsNotice !== null) await this.#reveal(NOTICE_IDS.credits);
+    else if (this.screenNotice !== null) await this.#reveal(NOTICE_IDS.screen);
   }
 }

@@ -16,9 +16,18 @@ export const TEXTS = {
   validationExpired: "A conferência desta revisão não está mais vigente. Volte e confira novamente.",
   incompatibleRefusal: "O servidor recusou a emissão com uma resposta incompatível. Confira os dados novamente.",
   recalculationFailed: "Não foi possível atualizar os resultados no servidor.",
+  alreadyIssued: "Este laudo já foi emitido. Recupere a cópia no Histórico.",
 } as const;
 
-const FOCUSABLE = new Set(["conclusion_override", "physician_findings", "patient_name_extracted", "patient_cpf_extracted", "patient_birthdate_iso_extracted"]);
+/** The notices the screen brings into view when it gives them. */
+export const NOTICE_IDS = {
+  screen: "review-screen-notice",
+  credits: "review-credits-notice",
+  unplaced: "review-unplaced-notice",
+} as const;
+
+const IDENTITY_KEYS = new Set(["patient_name_extracted", "patient_cpf_extracted", "patient_birthdate_iso_extracted"]);
+const FOCUSABLE = new Set(["conclusion_override", "physician_findings", ...IDENTITY_KEYS]);
 
 export function isFocusableKey(key: string): boolean {
   return key.startsWith("technical.") || FOCUSABLE.has(key);
@@ -50,15 +59,50 @@ export function screenView(state: {
   return "form";
 }
 
+/**
+ * What the screen draws for the keys that issues name. Editor mode draws no
+ * form and no technique: there only the identity inputs (while the identity
+ * step shows them) and the document (which lists the conclusion's errors)
+ * can show an error.
+ */
+export type KeyPlaces = {
+  editorMode: boolean;
+  /** The draft's patient is resolved at the check, so the identity inputs exist. */
+  identityInputs: boolean;
+  /** Editor mode: the identity step shows instead of the document. */
+  identityOpen: boolean;
+  /** Structured mode: the report's form field keys, each of which can be revealed. */
+  formFieldKeys: ReadonlySet<string>;
+  /** Structured mode: the form fields drawn now. */
+  shownFieldKeys: ReadonlySet<string>;
+};
+
+/** Whether an error on this key shows at an input or block of the screen as it is drawn now. */
+export function isPlacedKey(key: string, places: KeyPlaces): boolean {
+  if (!places.editorMode) return places.shownFieldKeys.has(key) || isFocusableKey(key);
+  if (IDENTITY_KEYS.has(key)) return places.identityInputs && places.identityOpen;
+  return key === "conclusion_override" && !places.identityOpen;
+}
+
 /** What the walk over a list of issues acts on first. */
 export type IssueFocus = { kind: "field"; key: string } | { kind: "focusable"; key: string } | { kind: "reference"; key: string } | null;
 
-export function firstIssueFocus(issues: readonly Issue[], formFieldKeys: ReadonlySet<string>): IssueFocus {
+/**
+ * The first key of the review's errors that the screen can take the physician
+ * to: a form field it reveals, an input or block it focuses (in editor mode
+ * the identity inputs, opening their step, and the document), or the
+ * references dialog.
+ */
+export function firstIssueFocus(issues: readonly Issue[], places: KeyPlaces): IssueFocus {
   for (const issue of issues) {
     if (issue.severity !== "error" || issue.target.route !== "review") continue;
     for (const raw of issue.target.field_keys) {
       const key = raw === "ga_days_extracted" ? "ga_weeks_extracted" : raw;
-      if (formFieldKeys.has(key)) return { kind: "field", key };
+      if (places.editorMode) {
+        if ((IDENTITY_KEYS.has(key) && places.identityInputs) || key === "conclusion_override") return { kind: "focusable", key };
+        continue;
+      }
+      if (places.formFieldKeys.has(key)) return { kind: "field", key };
       if (isFocusableKey(key)) return { kind: "focusable", key };
       if (isReferenceKey(key)) return { kind: "reference", key };
     }
@@ -130,13 +174,13 @@ export function finalReviewRows(
 }
 
 /** Errors that no input of the screen shows; the notices list them with a way to fix them. */
-export function unplacedErrors(issues: readonly Issue[], shownFieldKeys: ReadonlySet<string>): Issue[] {
+export function unplacedErrors(issues: readonly Issue[], places: KeyPlaces): Issue[] {
   return issues.filter(
     (issue) =>
       issue.severity === "error" &&
       (issue.target.route !== "review" ||
         issue.target.field_keys.length === 0 ||
-        !issue.target.field_keys.some((key) => shownFieldKeys.has(key) || isFocusableKey(key))),
+        !issue.target.field_keys.some((key) => isPlacedKey(key, places))),
   );
 }
 
