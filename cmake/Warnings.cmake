@@ -7,7 +7,13 @@ function(sormavine_target_options target)
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
   endif()
   if(SORMAVINE_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    # Without the dynamic-type check: WebKit is built without RTTI, and the
+    # program's own instances of libstdc++'s templates are the ones WebKit's
+    # libraries bind to, where that check takes every call on WebKit's
+    # objects for one on an invalid object. The real window then runs under
+    # the sanitizers too.
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()

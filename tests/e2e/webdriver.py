@@ -22,7 +22,9 @@ class Session:
     """Starts WebKitWebDriver, opens a session on `binary`, closes both on exit."""
 
     def __init__(self, binary, env=None, timeout=60, log=None):
-        """`log`: a file that receives everything the driver and the program print."""
+        """`log`: a file that receives everything the driver and the program print
+        (by default SORMAVINE_E2E_LOG, when set)."""
+        log = log or os.environ.get("SORMAVINE_E2E_LOG")
         self.port = free_port()
         self.log = open(log, "wb") if log else subprocess.DEVNULL
         self.driver = subprocess.Popen(
