@@ -11,6 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+from openbox import running_openbox  # noqa: E402
 from service import FakeServiceProcess  # noqa: E402
 from stored_token import clear_stored_token  # noqa: E402
 from webdriver import Session, host_call  # noqa: E402
@@ -23,10 +24,6 @@ STALLED_REPORT_ID = "0d5a8f7e-2c4b-4a19-8e6d-3f2b1c0a9e8d"
 # never answers; the client waits a minute before giving up), and far above
 # what the clean exit needs on a loaded machine.
 EXIT_BOUND_SECONDS = 10
-
-
-def xprop(*args):
-    return subprocess.run(["xprop", *args], capture_output=True, text=True).stdout
 
 
 class Shutdown(unittest.TestCase):
@@ -83,21 +80,12 @@ class Shutdown(unittest.TestCase):
     def test_closing_the_window_through_the_window_manager_during_a_stalled_request(self):
         """As a user does: the window manager asks the window to close
         (WM_DELETE_WINDOW), which WebDriver's own close never goes through."""
-        wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            deadline = time.time() + 10
-            while "window id" not in xprop("-root", "_NET_SUPPORTING_WM_CHECK"):
-                self.assertLess(time.time(), deadline, "openbox did not start")
-                time.sleep(0.1)
-
+        with running_openbox():
             def close(s):
                 listed = subprocess.run(["wmctrl", "-l"], capture_output=True, text=True).stdout
                 self.assertIn("Sormavine", listed)
                 subprocess.run(["wmctrl", "-c", "Sormavine"], check=True, timeout=10)
             self.close_during_a_stalled_request(close)
-        finally:
-            wm.terminate()
-            wm.wait(10)
 
     def test_a_crashed_web_process_loads_the_page_again(self):
         s = Session(APP)

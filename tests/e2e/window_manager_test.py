@@ -7,13 +7,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+from openbox import running_openbox, xprop  # noqa: E402
 from webdriver import Session  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
-
-
-def xprop(*args):
-    return subprocess.run(["xprop", *args], capture_output=True, text=True).stdout
 
 
 def numbers(text):
@@ -29,12 +26,7 @@ def client_geometry():
 
 class UnderAWindowManager(unittest.TestCase):
     def test_the_framed_window_is_centred_in_the_work_area(self):
-        wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            deadline = time.time() + 10
-            while "window id" not in xprop("-root", "_NET_SUPPORTING_WM_CHECK"):
-                self.assertLess(time.time(), deadline, "openbox did not start")
-                time.sleep(0.1)
+        with running_openbox():
             s = Session(APP)
             try:
                 self.assertTrue(s.wait_for("return document.readyState === 'complete'"))
@@ -66,13 +58,6 @@ class UnderAWindowManager(unittest.TestCase):
                 self.assertLessEqual(abs(frame_y - want_y), 1, (frame_y, want_y, extents))
             finally:
                 s.close()
-        finally:
-            wm.terminate()
-            try:
-                wm.wait(10)
-            except subprocess.TimeoutExpired:
-                wm.kill()
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -1,0 +1,27 @@
+"""A real window manager (openbox) on the test session's display."""
+import contextlib
+import subprocess
+import time
+
+
+def xprop(*args):
+    return subprocess.run(["xprop", *args], capture_output=True, text=True).stdout
+
+
+@contextlib.contextmanager
+def running_openbox():
+    """Starts openbox, waits until it manages the display, stops it afterwards."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.time() + 10
+        while "window id" not in xprop("-root", "_NET_SUPPORTING_WM_CHECK"):
+            if time.time() > deadline:
+                raise AssertionError("openbox did not start")
+            time.sleep(0.1)
+        yield
+    finally:
+        wm.terminate()
+        try:
+            wm.wait(10)
+        except subprocess.TimeoutExpired:
+            wm.kill()
