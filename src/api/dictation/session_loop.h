@@ -1,6 +1,6 @@
 #pragma once
 // The dictation session loop over an open WebSocket, for the plain and the TLS
-// stream alike. Only dictation_connection.cpp includes it.
+// stream alike. Only websocket_session.h includes it.
 //
 // Four sources feed one set of ready marks on the session's own io_context: a
 // persistent reader (one read in flight, re-armed only after its frame was
@@ -30,6 +30,7 @@
 
 #include "api/dictation/dictation_connection.h"
 #include "api/dictation/dictation_messages.h"
+#include "api/dictation/transport.h"
 #include "dictation/audio_capture.h"
 #include "dictation/audio_queue.h"
 #include "dictation/capture_flags.h"
@@ -289,9 +290,8 @@ private:
         flags_->stop_requested = true;
         // Dropping the connection without a closing handshake; every pending
         // operation completes as aborted and the io_context runs dry.
+        ws_.next_layer().transport().close();
         beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-        beast::get_lowest_layer(ws_).socket().close(ignored);
         timer_.cancel();
         audio_wait_.close(ignored);
     }
