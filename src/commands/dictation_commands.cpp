@@ -10,18 +10,24 @@ namespace {
 
 CommandError dictation_failed_error() { return CommandError::of(errors::kDictationFailed); }
 
-// Empties the slot on every way out of the session, an escaping fault
-// included, before the reply is written.
-class SlotRelease {
+// On every way out of the session, an escaping fault included, before the
+// reply is written: the session's end of the watch closes (a later signal
+// changes nothing and wakes nothing), then the slot empties.
+class SessionEnd {
 public:
-    SlotRelease(DictationSlot& slot, Uuid id) : slot_(slot), id_(id) {}
-    ~SlotRelease() { slot_.release(id_); }
-    SlotRelease(const SlotRelease&) = delete;
-    SlotRelease& operator=(const SlotRelease&) = delete;
+    SessionEnd(DictationSlot& slot, Uuid id, std::shared_ptr<ControlWatch> control)
+        : slot_(slot), id_(id), control_(std::move(control)) {}
+    ~SessionEnd() {
+        control_->close_receiver();
+        slot_.release(id_);
+    }
+    SessionEnd(const SessionEnd&) = delete;
+    SessionEnd& operator=(const SessionEnd&) = delete;
 
 private:
     DictationSlot& slot_;
     Uuid id_;
+    std::shared_ptr<ControlWatch> control_;
 };
 
 }  // namespace
@@ -39,13 +45,12 @@ CommandOutcome start_dictation(AppState& state, std::shared_ptr<EventChannel> ev
     }
     Result<void> result;
     {
-        SlotRelease release(state.dictation, id);
+        SessionEnd session_end(state.dictation, id, control);
         DictationEventSink sink{
             .send = [&events](const Json& event) { return events->send(event); },
             .wait_room = [&events](std::function<void()> wake) { return events->wait_room(std::move(wake)); },
         };
         result = connect_dictation(*state.api, sink, builder, control, state.dictation_settings);
-        control->close_receiver();
     }
     // The events went into the same ordered outbox as the reply, ahead of it.
     events->end();

@@ -3,202 +3,17 @@
 // service sees and the events the page receives.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <future>
+#include <set>
 #include <stdexcept>
-#include <thread>
 
-#include "api/dictation/dictation_connection.h"
 #include "api/dictation/dictation_messages.h"
-#include "commands/command_harness.h"
-#include "commands/dictation_commands.h"
+#include "commands/dictation_harness.h"
 #include "fake_service/demo_dictation.h"
-#include "fake_service/fake_websocket.h"
 
 namespace sormavine::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The page's channel as the session writes it.
-class RecordingChannel final : public EventChannel {
-public:
-    bool send(const Json& message) override {
-        std::lock_guard lock(mutex);
-        if (ended || refuse) return false;
-        messages.push_back(dump_json(message));
-        changed.notify_all();
-        return true;
-    }
-    void end() override {
-        std::lock_guard lock(mutex);
-        ended = true;
-    }
-    // While `stalled`, the page reads nothing: every message sent waits.
-    bool wait_room(std::function<void()> wake) override {
-        std::lock_guard lock(mutex);
-        kept_wake = nullptr;
-        if (!wake || !stalled || messages.size() < kBacklog) return true;
-        kept_wake = std::move(wake);
-        return false;
-    }
-    void resume() {
-        std::lock_guard lock(mutex);
-        stalled = false;
-        if (kept_wake) std::exchange(kept_wake, nullptr)();
-    }
-    std::vector<std::string> seen() {
-        std::lock_guard lock(mutex);
-        return messages;
-    }
-    bool wait_for(std::size_t n, std::chrono::milliseconds timeout = 5s) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, timeout, [&] { return messages.size() >= n; });
-    }
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> messages;
-    bool ended = false;
-    bool refuse = false;
-    static constexpr std::size_t kBacklog = 16;
-    bool stalled = false;
-    std::function<void()> kept_wake;
-};
-
-// A microphone that delivers 10 ms of 24 kHz mono S16 every 10 ms until its
-// stream is released; or none at all.
-class FakeMicrophone final : public AudioBackend {
-public:
-    explicit FakeMicrophone(bool present = true) : present_(present) {}
-
-    std::unique_ptr<AudioDevice> default_input_device() override {
-        if (!present_) return nullptr;
-        return std::make_unique<Device>(*this);
-    }
-
-    std::atomic<int> streams_open{0};
-    std::atomic<int> streams_built{0};
-    // The stream reports an error as it is stopped, as a device pulled out
-    // at that moment would.
-    std::atomic<bool> fail_on_stop{false};
-
-private:
-    class Stream final : public AudioStream {
-    public:
-        Stream(FakeMicrophone& owner, DataCallback on_data, ErrorCallback on_error)
-            : owner_(owner), on_data_(std::move(on_data)), on_error_(std::move(on_error)) {
-            ++owner_.streams_open;
-            ++owner_.streams_built;
-        }
-        ~Stream() override {
-            running_ = false;
-            if (thread_.joinable()) thread_.join();
-            if (owner_.fail_on_stop) on_error_();
-            --owner_.streams_open;
-        }
-        void start() override {
-            running_ = true;
-            thread_ = std::thread([this] {
-                std::vector<std::int16_t> samples(240);
-                for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 7);
-                while (running_) {
-                    on_data_(std::span<const std::int16_t>(samples));
-                    std::this_thread::sleep_for(10ms);
-                }
-            });
-        }
-
-    private:
-        FakeMicrophone& owner_;
-        DataCallback on_data_;
-        ErrorCallback on_error_;
-        std::atomic<bool> running_{false};
-        std::thread thread_;
-    };
-
-    class Device final : public AudioDevice {
-    public:
-        explicit Device(FakeMicrophone& owner) : owner_(owner) {}
-        std::optional<StreamConfig> default_input_config() override {
-            return StreamConfig{.channels = 1, .sample_rate = 24'000, .format = SampleFormat::S16};
-        }
-        std::unique_ptr<AudioStream> build_input_stream(const StreamConfig&, DataCallback on_data,
-                                                        ErrorCallback on_error) override {
-            return std::make_unique<Stream>(owner_, std::move(on_data), std::move(on_error));
-        }
-
-    private:
-        FakeMicrophone& owner_;
-    };
-
-    bool present_;
-};
-
-DictationTimings short_timings() {
-    return DictationTimings{.connect = 2s, .ready = 600ms, .recording = 5s, .done_wait = 400ms,
-                            .done_wait_with_builder = 1500ms};
-}
-
-const std::string kFailed =
-    R"({"code":"dictation_failed","message":"O ditado foi interrompido. O texto confirmado foi preservado. Toque no microfone para retomar."})";
-const std::string kMicrophoneUnavailable =
-    R"({"code":"microphone_unavailable","message":"Não foi possível capturar o áudio. Confira a permissão e o microfone selecionado no sistema."})";
-
-class Dictation : public CommandHarness {
-public:
-    void SetUp() override {
-        CommandHarness::SetUp();
-        microphone = std::make_shared<FakeMicrophone>();
-        state->dictation_settings = DictationSettings{microphone, short_timings()};
-        service.reply("GET", "me", FakeReply::json(200, {{"id", "u1"}}));
-    }
-
-    // The fake's connection threads write into this fixture's members, which
-    // go before the harness's service would join them.
-    void TearDown() override { service.stop(); }
-
-    // start_dictation on a task of its own, as the dispatcher runs it.
-    std::future<CommandOutcome> start(std::optional<Json> builder = std::nullopt, std::string window = "main") {
-        return std::async(std::launch::async, [this, builder = std::move(builder), window] {
-            return commands::start_dictation(*state, channel, builder, window);
-        });
-    }
-
-    // The reply as the page reads it.
-    static std::string reply_text(const CommandOutcome& outcome) { return reply_from_outcome(outcome).json_text; }
-
-    // Serves the dictation socket with `script` and keeps the peer's frames.
-    void serve(std::function<void(FakeWebSocket&)> script) {
-        service.websocket("me/dictation", [this, script = std::move(script)](FakeWebSocket& ws) {
-            script(ws);
-            std::lock_guard lock(frames_mutex);
-            frames = ws.frames();
-            upgrade = ws.upgrade();
-            served = true;
-        });
-    }
-
-    std::vector<WsFrame> peer_frames() {
-        // The script ends soon after the client went away.
-        for (int i = 0; i < 200; ++i) {
-            {
-                std::lock_guard lock(frames_mutex);
-                if (served) return frames;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        ADD_FAILURE() << "the fake's script did not end";
-        return {};
-    }
-
-    std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
-    std::shared_ptr<FakeMicrophone> microphone;
-    std::mutex frames_mutex;
-    std::vector<WsFrame> frames;
-    RecordedRequest upgrade;
-    bool served = false;
-};
 
 TEST(DictationDefaults, AreTheRealLimits) {
     DictationTimings timings;
@@ -403,6 +218,11 @@ TEST_F(Dictation, EndsWithoutReadyFinishBeforeReadyAndCancels) {
         std::promise<void> connected;
         serve([&](FakeWebSocket& ws) {
             if (c.send_ready) ws.send_json({{"type", "ready"}});
+            // The pong comes once the session loop reads: the connection is
+            // complete (a cancel before that ends it without a Close frame).
+            ws.send_frame(kWsPing, "up");
+            for (auto frame = ws.read_frame(); frame && frame->opcode != kWsPong; frame = ws.read_frame()) {
+            }
             connected.set_value();
             ws.drain(3s);
         });
@@ -415,6 +235,7 @@ TEST_F(Dictation, EndsWithoutReadyFinishBeforeReadyAndCancels) {
         EXPECT_EQ(reply_text(call.get()), c.reply);
         EXPECT_EQ(channel->seen(), c.events);
         auto seen = peer_frames();
+        std::erase_if(seen, [](const WsFrame& frame) { return frame.opcode == kWsPong; });
         if (c.signal_cancel) {
             // A Close frame without payload closes the conversation.
             ASSERT_FALSE(seen.empty());
@@ -480,6 +301,14 @@ TEST_F(Dictation, ServiceFramesThatEndTheSession) {
     const Case cases[] = {
         {"binary frame", [](FakeWebSocket& ws) { ws.send_frame(kWsBinary, "abcd"); }, {}},
         {"close frame", [](FakeWebSocket& ws) { ws.send_frame(kWsClose, ""); }, {}},
+        // The session does not wait for the service to drop the connection.
+        {"close frame, the connection held open",
+         [](FakeWebSocket& ws) {
+             ws.send_json({{"type", "ready"}});
+             ws.send_frame(kWsClose, "");
+             ws.stall(60s);
+         },
+         ready},
         {"text that is not JSON", [](FakeWebSocket& ws) { ws.send_text("{oops"); }, {}},
         {"document without body", [](FakeWebSocket& ws) { ws.send_json({{"type", "document"}}); }, {}},
         {"frame cut in the middle", [](FakeWebSocket& ws) { ws.send_raw(std::string("\x81\x10{\"type\"", 9)); }, {}},
@@ -498,13 +327,15 @@ TEST_F(Dictation, ServiceFramesThatEndTheSession) {
         SCOPED_TRACE(c.name);
         channel = std::make_shared<RecordingChannel>();
         served = false;
-        serve([&](FakeWebSocket& ws) { c.send(ws); });
-        auto outcome = start().get();
-        EXPECT_EQ(reply_text(outcome), kFailed);
+        serve([send = c.send](FakeWebSocket& ws) { send(ws); });
+        auto call = start();
+        // Far sooner than any fake script or time limit would end it.
+        ASSERT_EQ(call.wait_for(20s), std::future_status::ready);
+        EXPECT_EQ(reply_text(call.get()), kFailed);
         EXPECT_EQ(channel->seen(), c.events);
         EXPECT_FALSE(state->dictation.occupied());
     }
-    EXPECT_LE(microphone->streams_built, 1);
+    EXPECT_LE(microphone->streams_built, 2);
 }
 
 TEST_F(Dictation, ErrorAndDoneBeforeAnyFinishEndNormally) {
@@ -737,6 +568,61 @@ TEST_F(Dictation, TheDemoServiceConversesWithTheRealClient) {
     channel = std::make_shared<RecordingChannel>();
     EXPECT_EQ(reply_text(start().get()), kFailed);
     EXPECT_TRUE(channel->seen().empty());
+}
+
+TEST_F(Dictation, EveryHandshakeKeyAndFrameMaskIsFresh) {
+    // One session after another on the same thread, as a worker of the
+    // pool runs them: each upgrade carries a new key, each frame a new mask.
+    serve([](FakeWebSocket& ws) {
+        ws.read_frame(2s);
+        ws.send_json({{"type", "done"}});
+        ws.drain(2s);
+    });
+    constexpr std::size_t kSessions = 40;
+    std::set<std::array<std::uint8_t, 4>> masks;
+    for (std::size_t i = 0; i < kSessions; ++i) {
+        channel = std::make_shared<RecordingChannel>();
+        served = false;
+        ASSERT_EQ(reply_text(commands::start_dictation(*state, channel, Json{{"type", "builder"}}, "main")), "null");
+        auto seen = peer_frames();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(seen[0].masked);
+        masks.insert(seen[0].mask_key);
+    }
+    std::set<std::string> keys;
+    for (const auto& request : service.requests_to("GET", "me/dictation")) {
+        auto key = request.header("Sec-WebSocket-Key");
+        ASSERT_TRUE(key);
+        EXPECT_EQ(key->size(), 24u);
+        keys.insert(*key);
+    }
+    EXPECT_EQ(keys.size(), kSessions);
+    EXPECT_EQ(masks.size(), kSessions);
+}
+
+TEST_F(Dictation, AFaultEscapingTheSessionLeavesNothingBehind) {
+    // The page's channel fails on the first event; the fault reaches the
+    // caller (the dispatcher answers it as an internal error).
+    channel->throws = true;
+    serve([](FakeWebSocket& ws) {
+        ws.send_json({{"type", "ready"}});
+        ws.drain(5s);
+    });
+    EXPECT_THROW(commands::start_dictation(*state, channel, std::nullopt, "main"), std::runtime_error);
+    // The slot is free, and a signal (the window closing) wakes nothing:
+    // the session's io_context is gone.
+    EXPECT_FALSE(state->dictation.occupied());
+    signal_dictation(state->dictation, true);
+    // The capture was told to stop.
+    for (int i = 0; i < 500 && microphone->streams_open > 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(microphone->streams_open, 0);
+    // The next session runs.
+    channel = std::make_shared<RecordingChannel>();
+    serve([](FakeWebSocket& ws) {
+        ws.send_json({{"type", "done"}});
+        ws.drain(2s);
+    });
+    EXPECT_EQ(reply_text(start().get()), "null");
 }
 
 }  // namespace

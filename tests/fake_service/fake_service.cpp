@@ -93,7 +93,17 @@ struct FakeService::Impl {
     // `routes` by method and prefix.
     std::map<std::string, FakeHandler> prefix_routes;
     std::map<std::string, std::deque<FakeReply>> queued;
-    std::map<std::string, FakeWebSocketHandler> websockets;
+    struct WebSocketRoute {
+        FakeWebSocketHandler handler;
+        bool reads = true;
+        // False: the upgrade is held unanswered.
+        bool answered = true;
+    };
+    std::map<std::string, WebSocketRoute> websockets;
+    // The silent port: accepted connections are kept, never read.
+    tcp::acceptor silent{io};
+    std::thread silent_thread;
+    std::list<tcp::socket> silent_sockets;
     std::vector<RecordedRequest> recorded;
     std::set<int> open_sockets;
     std::thread accept_thread;
@@ -136,13 +146,25 @@ struct FakeService::Impl {
         return handler(request);
     }
 
-    std::optional<FakeWebSocketHandler> websocket_for(const RecordedRequest& request) {
+    std::optional<WebSocketRoute> websocket_for(const RecordedRequest& request) {
         auto upgrade = request.header("Upgrade");
         if (request.method != "GET" || !upgrade || !iequals(*upgrade, "websocket")) return std::nullopt;
         std::lock_guard lock(mutex);
         auto found = websockets.find(request.path);
         if (found == websockets.end()) return std::nullopt;
         return found->second;
+    }
+
+    void silent_loop() {
+        for (;;) {
+            beast::error_code ec;
+            tcp::socket socket(io);
+            silent.accept(socket, ec);
+            std::lock_guard lock(mutex);
+            if (ec || stopping) return;
+            silent_sockets.push_back(std::move(socket));
+            changed.notify_all();
+        }
     }
 
     // The caller holds `mutex`.
@@ -198,14 +220,19 @@ struct FakeService::Impl {
             if (ec) break;
             auto& message = parser.get();
             RecordedRequest request = record(message);
-            if (auto handler = websocket_for(request)) {
+            if (auto route = websocket_for(request)) {
+                if (!route->answered) {
+                    hold_until_peer_leaves(fd, std::chrono::hours(1));
+                    break;
+                }
+                if (!route->reads) stop_reading_on(fd);
                 auto key = request.header("Sec-WebSocket-Key").value_or("");
                 std::string head = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                    "Sec-WebSocket-Accept: " + websocket_accept(key) + "\r\n\r\n";
                 asio::write(socket, asio::buffer(head), ec);
                 if (ec) break;
                 FakeWebSocket peer(fd, beast::buffers_to_string(buffer.data()), request);
-                (*handler)(peer);
+                route->handler(peer);
                 break;
             }
             bool keep_alive = message.keep_alive();
@@ -317,8 +344,10 @@ void FakeService::stop() {
         // shutdown(2) wakes a thread blocked in accept or read on the socket.
         ::shutdown(impl_->acceptor.native_handle(), SHUT_RDWR);
         for (int fd : impl_->open_sockets) ::shutdown(fd, SHUT_RDWR);
+        if (impl_->silent.is_open()) ::shutdown(impl_->silent.native_handle(), SHUT_RDWR);
     }
     if (impl_->accept_thread.joinable()) impl_->accept_thread.join();
+    if (impl_->silent_thread.joinable()) impl_->silent_thread.join();
     {
         std::lock_guard lock(impl_->mutex);
         threads.swap(impl_->connection_threads);
@@ -326,6 +355,8 @@ void FakeService::stop() {
     for (auto& thread : threads) thread.join();
     beast::error_code ignored;
     impl_->acceptor.close(ignored);
+    impl_->silent.close(ignored);
+    impl_->silent_sockets.clear();
 }
 
 std::uint16_t FakeService::port() const { return impl_->port; }
@@ -344,13 +375,35 @@ void FakeService::route_prefix(std::string method, std::string prefix, FakeHandl
     impl_->prefix_routes[route_key(method, prefix)] = std::move(handler);
 }
 
-void FakeService::websocket(std::string path, FakeWebSocketHandler handler) {
+void FakeService::websocket(std::string path, FakeWebSocketHandler handler, bool reads) {
     std::lock_guard lock(impl_->mutex);
     if (!handler) {
         impl_->websockets.erase(path);
         return;
     }
-    impl_->websockets[std::move(path)] = std::move(handler);
+    impl_->websockets[std::move(path)] = Impl::WebSocketRoute{std::move(handler), reads};
+}
+
+void FakeService::hold_upgrade(std::string path) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->websockets[std::move(path)] = Impl::WebSocketRoute{nullptr, false, false};
+}
+
+std::uint16_t FakeService::silent_port() {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->silent.is_open()) {
+        tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+        impl_->silent.open(endpoint.protocol());
+        impl_->silent.bind(endpoint);
+        impl_->silent.listen();
+        impl_->silent_thread = std::thread([impl = impl_] { impl->silent_loop(); });
+    }
+    return impl_->silent.local_endpoint().port();
+}
+
+bool FakeService::wait_silent_connections(std::size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, timeout, [&] { return impl_->silent_sockets.size() >= n; });
 }
 
 void FakeService::reply(std::string method, std::string path, FakeReply reply) {

@@ -95,7 +95,19 @@ public:
     // to `handler` on its own thread (fake_websocket.h); without one, an
     // upgrade is answered like any request (a refusal is an ordinary reply).
     // The upgrade is recorded like a request; an empty handler removes it.
-    void websocket(std::string path, FakeWebSocketHandler handler);
+    // With `reads` false this side stops reading (FakeWebSocket::
+    // stop_reading) before it answers the upgrade, so that the client's very
+    // first writes block.
+    void websocket(std::string path, FakeWebSocketHandler handler, bool reads = true);
+    // An upgrade to GET + path is recorded and never answered: the
+    // connection is held, unread, until the client leaves or the service
+    // stops. websocket(path, ...) replaces it.
+    void hold_upgrade(std::string path);
+    // A port of its own on which TCP connections are accepted and then
+    // never read or answered (no TLS, no HTTP) until the service stops.
+    std::uint16_t silent_port();
+    // Waits (bounded) until `n` connections have reached the silent port.
+    bool wait_silent_connections(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
     // Always this reply.
     void reply(std::string method, std::string path, FakeReply reply);
     // One-shot replies, used in order before the route's handler.

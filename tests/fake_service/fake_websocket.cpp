@@ -1,9 +1,13 @@
 #include "fake_service/fake_websocket.h"
 
+#include <dirent.h>
+#include <netinet/in.h>
 #include <openssl/sha.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "util/base64.h"
@@ -86,6 +90,7 @@ std::optional<WsFrame> FakeWebSocket::read_frame(std::chrono::milliseconds timeo
     if (frame.masked && !read_exact(4, mask, until)) return std::nullopt;
     if (!read_exact(static_cast<std::size_t>(length), frame.payload, until)) return std::nullopt;
     if (frame.masked) {
+        std::memcpy(frame.mask_key.data(), mask.data(), frame.mask_key.size());
         for (std::size_t i = 0; i < frame.payload.size(); ++i) frame.payload[i] ^= mask[i % 4];
     }
     std::lock_guard lock(mutex_);
@@ -106,20 +111,74 @@ bool FakeWebSocket::read_until_text(std::string_view text, std::chrono::millisec
 
 void FakeWebSocket::drain(std::chrono::milliseconds timeout) {
     auto until = std::chrono::steady_clock::now() + timeout;
+    bool answered = false;
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !read_frame(left)) return;
+        if (left.count() <= 0) return;
+        auto frame = read_frame(left);
+        if (!frame) return;
+        if (frame->opcode == kWsClose && !answered) answered = send_frame(kWsClose, "");
     }
 }
 
-void FakeWebSocket::stall(std::chrono::milliseconds timeout) {
+void hold_until_peer_leaves(int fd, std::chrono::milliseconds timeout) {
     auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
-        pollfd p{fd_, POLLRDHUP, 0};
+        pollfd p{fd, POLLRDHUP, 0};
         int ready = ::poll(&p, 1, 50);
         if (ready != 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return;
     }
 }
+
+void FakeWebSocket::stall(std::chrono::milliseconds timeout) { hold_until_peer_leaves(fd_, timeout); }
+
+namespace {
+
+bool same_address(const sockaddr_in& a, const sockaddr_in& b) {
+    return a.sin_family == b.sin_family && a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+}
+
+// The client's end of the connection `fd` when the client runs in this
+// process: the socket whose own address is `fd`'s peer and whose peer is
+// `fd`'s own address.
+int client_socket_in_process(int fd) {
+    sockaddr_in self{};
+    sockaddr_in peer{};
+    socklen_t length = sizeof self;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &length) != 0 || self.sin_family != AF_INET) return -1;
+    length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return -1;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return -1;
+    int found = -1;
+    while (dirent* entry = ::readdir(dir)) {
+        int candidate = std::atoi(entry->d_name);
+        if (candidate <= 0 || candidate == fd) continue;
+        sockaddr_in local{};
+        sockaddr_in remote{};
+        length = sizeof local;
+        if (::getsockname(candidate, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
+        length = sizeof remote;
+        if (::getpeername(candidate, reinterpret_cast<sockaddr*>(&remote), &length) != 0) continue;
+        if (same_address(local, peer) && same_address(remote, self)) {
+            found = candidate;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+void stop_reading_on(int fd) {
+    int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    int client = client_socket_in_process(fd);
+    if (client >= 0) ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+}
+
+void FakeWebSocket::stop_reading() { stop_reading_on(fd_); }
 
 std::vector<WsFrame> FakeWebSocket::frames() const {
     std::lock_guard lock(mutex_);

@@ -3,6 +3,7 @@
 // hand and every frame is read and written raw, so a test can script what a
 // real service would never send (binary frames, bad JSON, a frame cut in the
 // middle, silence) and see each client frame exactly as it left the client.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,8 @@ struct WsFrame {
     std::uint8_t opcode = 0;  // 1 text, 2 binary, 8 close, 9 ping, 10 pong
     bool fin = false;
     bool masked = false;
-    std::string payload;  // unmasked
+    std::array<std::uint8_t, 4> mask_key{};  // as it came, when masked
+    std::string payload;                     // unmasked
 };
 
 inline constexpr std::uint8_t kWsText = 1;
@@ -46,11 +48,20 @@ public:
     std::optional<WsFrame> read_frame(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Reads until a text frame equal to `text`; false when none came.
     bool read_until_text(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Reads and keeps frames until the client goes away or the service stops.
+    // Reads and keeps frames until the client goes away or the service
+    // stops; a Close from the client is answered with a Close, as a service
+    // does.
     void drain(std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    // Holds the connection open, reading nothing, until the service stops or
-    // `timeout` passes.
+    // Holds the connection open, reading nothing, until the client goes away,
+    // the service stops or `timeout` passes.
     void stall(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // From now on this side reads nothing, like a service that hangs or a
+    // network that drops everything: the client's writes then block once a
+    // few kilobytes wait. Loopback would otherwise buffer megabytes first,
+    // so this side's receive buffer shrinks and, when the client runs in
+    // this process, so does its socket's send buffer. Hold the connection
+    // with stall() afterwards.
+    void stop_reading();
 
     std::vector<WsFrame> frames() const;
 
@@ -68,5 +79,12 @@ using FakeWebSocketHandler = std::function<void(FakeWebSocket&)>;
 
 // "Sec-WebSocket-Accept" for a key.
 std::string websocket_accept(std::string_view key);
+
+// FakeWebSocket::stop_reading for the connection `fd`.
+void stop_reading_on(int fd);
+
+// Waits, reading nothing, until the peer of `fd` goes away (or the socket is
+// shut down) or `timeout` passes.
+void hold_until_peer_leaves(int fd, std::chrono::milliseconds timeout);
 
 }  // namespace sormavine::test

@@ -1,24 +1,10 @@
 #include "api/dictation/dictation_connection.h"
 
-#include <array>
-#include <random>
-
 #include "api/dictation/websocket_streams.h"
 #include "api/url.h"
 #include "error/messages.h"
 
 namespace sormavine {
-
-namespace dictation_detail {
-
-std::array<unsigned char, 6> empty_close_frame() {
-    std::array<unsigned char, 6> frame{0x88, 0x80, 0, 0, 0, 0};
-    std::random_device random;
-    for (std::size_t i = 2; i < frame.size(); ++i) frame[i] = static_cast<unsigned char>(random());
-    return frame;
-}
-
-}  // namespace dictation_detail
 
 namespace {
 

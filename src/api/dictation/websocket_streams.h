@@ -1,7 +1,8 @@
 #pragma once
-// The dictation socket after the preflight: one unit builds the WebSocket and
-// the session over a transport (transport.h), which keeps Beast and TLS out
-// of every other unit.
+// The dictation socket after the preflight. The WebSocket and the session run
+// over a transport (transport.h); Beast and TLS stay in the few units that
+// build them (websocket_session.cpp, session_loop.cpp, transport_*.cpp), out
+// of this header and every other unit.
 #include <memory>
 #include <optional>
 
