@@ -50,7 +50,8 @@ for spec in "${targets[@]}"; do
   # shellcheck disable=SC2086
   set -- $spec
   names+=("$1")
-  ( if run "$@"; then echo 0; else echo 1; fi >"$work/$1.status" ) >"$work/$1.out" 2>&1 &
+  # Only the exit status goes to NAME.status; what the run prints, to NAME.out.
+  ( rc=0; run "$@" || rc=1; echo "$rc" >"$work/$1.status" ) >"$work/$1.out" 2>&1 &
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
 done
 wait
