@@ -44,11 +44,15 @@ stage "build (release)" bash -c "cmake --preset release -DSORMAVINE_PACKAGING_CH
 stage "tests (release)" ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 stage "build (asan)" bash -c "cmake --preset asan >/dev/null && cmake --build --preset asan -j $jobs"
-# The suites, and the real window answering calls whose replies come late
-# (WebKit's JavaScript contexts come and go meanwhile).
+# The suites, and beside them the real window answering calls whose replies
+# come late (WebKit's JavaScript contexts come and go meanwhile; the test
+# mostly waits). Its report is printed after the suites'.
 stage "tests (asan)" env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  scripts/test-session.sh bash -c "ctest --preset asan -j $jobs -LE 'e2e|web|packaging' &&
-                                   ctest --preset asan -R '^e2e[.]late_reply\$'"
+  scripts/test-session.sh bash -c "ctest --preset asan -R '^e2e[.]late_reply\$' >build/asan/late_reply.log 2>&1 & window=\$!
+                                   ctest --preset asan -j $jobs -LE 'e2e|web|packaging'; units=\$?
+                                   wait \$window; late=\$?
+                                   cat build/asan/late_reply.log
+                                   [ \$units = 0 ] && [ \$late = 0 ]"
 
 if [ -f fuzz/CMakeLists.txt ]; then
   stage "build (fuzz)" bash -c "cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j $jobs"
