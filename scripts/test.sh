@@ -14,12 +14,6 @@ timings=()
 started=$SECONDS
 summary() {
   local status=$?
-  rm -f "${builds_log:-}"
-  # A stage that failed leaves no build running behind it.
-  if [ -n "${builds:-}" ]; then
-    pkill -TERM -P "$builds" 2>/dev/null || true
-    kill "$builds" 2>/dev/null || true
-  fi
   echo
   echo "== stage times (${jobs} cores)"
   local line
@@ -41,36 +35,11 @@ stage() {
 stage "setup" bash scripts/setup.sh test fuzz
 
 stage "build (test)" bash -c "cmake --preset test >/dev/null && cmake --build --preset test -j $jobs"
+# Every suite but the late-reply window test, which runs under the sanitizers
+# below, where a fault in JavaScriptCore's memory shows best.
+stage "tests (test)" scripts/test-session.sh ctest --preset test -j "$jobs" -E '^e2e[.]late_reply$'
 
-# The other builds need nothing from the first one's tests, and those tests
-# leave most processors idle (the window tests run one after another): the
-# builds run beside them at the lowest priority, their output kept until the
-# tests end. What ships is built with the release settings (warnings are
-# errors there too), then installed, packaged and checked for automation.
-builds_log="$(mktemp)"
-builds_began=$SECONDS
-nice -n 19 bash -c "set -e
-  cmake --preset asan >/dev/null && cmake --build --preset asan -j $jobs
-  cmake --preset release -DSORMAVINE_PACKAGING_CHECKS=ON >/dev/null && cmake --build --preset release -j $jobs
-  if [ -f fuzz/CMakeLists.txt ]; then cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j $jobs; fi" \
-  >"$builds_log" 2>&1 &
-builds=$!
-# builds_done: waits for the builds, prints what they printed and records
-# how long they took in all.
-builds_done() {
-  local status=0
-  wait "$builds" || status=$?
-  builds=""
-  cat "$builds_log"
-  timings+=("$(printf '%-28s %5d s' "(those builds, in all):" $((SECONDS - builds_began)))")
-  return "$status"
-}
-
-stage "tests (test)" scripts/test-session.sh ctest --preset test -j "$jobs"
-stage "builds (rest of their time)" builds_done
-
-stage "tests (release)" ctest --test-dir build/release --output-on-failure -j "$jobs"
-
+stage "build (asan)" bash -c "cmake --preset asan >/dev/null && cmake --build --preset asan -j $jobs"
 # The suites, and beside them the real window answering calls whose replies
 # come late (WebKit's JavaScript contexts come and go meanwhile; the test
 # mostly waits). Its report is printed after the suites'.
@@ -81,6 +50,22 @@ stage "tests (asan)" env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTI
                                    cat build/asan/late_reply.log
                                    [ \$units = 0 ] && [ \$late = 0 ]"
 
+# What ships: built with the release settings (warnings are errors there too),
+# installed, packaged and checked for automation. The fuzz targets run beside
+# that build: they take one processor each, at most half of them, and the
+# build gets the other half.
+release_build="cmake --preset release -DSORMAVINE_PACKAGING_CHECKS=ON >/dev/null &&
+               cmake --build --preset release -j $(( jobs > 1 ? jobs / 2 : 1 ))"
 if [ -f fuzz/CMakeLists.txt ]; then
-  stage "fuzz" scripts/run-fuzzers.sh build/fuzz
+  stage "build (fuzz)" bash -c "cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j $jobs"
+  stage "fuzz, and build (release)" bash -c "
+    log=\$(mktemp); trap 'rm -f \$log' EXIT
+    ($release_build) >\$log 2>&1 & release=\$!
+    scripts/run-fuzzers.sh build/fuzz; fuzz=\$?
+    wait \$release; built=\$?
+    cat \$log
+    [ \$fuzz = 0 ] && [ \$built = 0 ]"
+else
+  stage "build (release)" bash -c "$release_build"
 fi
+stage "tests (release)" ctest --test-dir build/release --output-on-failure -j "$jobs"

@@ -20,15 +20,13 @@ class AccountScreensEndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.service = FakeServiceProcess()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
+        cls.addClassCleanup(cls.service.stop)
 
     def setUp(self):
         clear_stored_token()
         self.log = tempfile.NamedTemporaryFile(delete=False).name
         self.s = Session(APP, log=self.log)
+        self.addCleanup(self.s.close)
         self.assertTrue(wait_for_css(self.s, "#login-phone"), "the sign-in screen did not show")
 
     def tearDown(self):

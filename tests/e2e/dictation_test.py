@@ -37,10 +37,14 @@ class DictationEndToEnd(unittest.TestCase):
         self.temp = tempfile.mkdtemp(prefix="sormavine-dictation-")
         self.speech = os.path.join(self.temp, "speech.wav")
         subprocess.run(["espeak-ng", "-v", "pt-br", "-s", "150", "-w", self.speech, SPEECH], check=True)
+        self.addCleanup(shutil.rmtree, self.temp, ignore_errors=True)
         self.player = None
         clear_stored_token()
+        self.addCleanup(clear_stored_token)
         self.service = FakeServiceProcess()
+        self.addCleanup(self.service.stop)
         self.s = Session(APP)
+        self.addCleanup(self.s.close)
         self.assertTrue(self.s.wait_for("return document.readyState === 'complete'"))
         challenge = self.ok("'request_whatsapp_code', {input: {phoneE164: '+5511987654321', purpose: 'phone_access'}}")
         self.ok("'verify_whatsapp_code', {input: {challengeId: '%s', code: '123456'}}" % challenge["challenge_id"])
@@ -49,10 +53,6 @@ class DictationEndToEnd(unittest.TestCase):
         if self.player:
             self.player.terminate()
             self.player.wait(10)
-        self.s.close()
-        self.service.stop()
-        clear_stored_token()
-        shutil.rmtree(self.temp, ignore_errors=True)
 
     def ok(self, args):
         got = self.s.execute_async(host_call("return await host.invoke(%s);" % args))

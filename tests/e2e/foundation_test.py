@@ -43,17 +43,14 @@ class Foundation(unittest.TestCase):
     def setUpClass(cls):
         # A desktop that asks for a dark theme: the window stays light.
         cls.config = tempfile.mkdtemp()
+        cls.addClassCleanup(shutil.rmtree, cls.config, ignore_errors=True)
         os.makedirs(os.path.join(cls.config, "gtk-3.0"))
         with open(os.path.join(cls.config, "gtk-3.0", "settings.ini"), "w") as f:
             f.write("[Settings]\ngtk-theme-name=Adwaita-dark\ngtk-application-prefer-dark-theme=1\n")
         env = dict(os.environ, XDG_CONFIG_HOME=cls.config)
         cls.s = Session(APP, env=env)
+        cls.addClassCleanup(cls.s.close)
         assert cls.s.wait_for("return document.readyState === 'complete' && !!document.querySelector('script[type=module]')")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.close()
-        shutil.rmtree(cls.config, ignore_errors=True)
 
     def call(self, body):
         return self.s.execute_async(host_call(body))

@@ -25,17 +25,14 @@ class HistoryEndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         clear_stored_token()
+        cls.addClassCleanup(clear_stored_token)
         cls.service = FakeServiceProcess()
+        cls.addClassCleanup(cls.service.stop)
         cls.folder = tempfile.mkdtemp()
+        cls.addClassCleanup(shutil.rmtree, cls.folder, ignore_errors=True)
         cls.target = os.path.join(cls.folder, "copia do laudo.pdf")
         cls.portal = FakePortalProcess(cls.target)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.portal.proc.kill()
-        cls.service.stop()
-        shutil.rmtree(cls.folder, ignore_errors=True)
-        clear_stored_token()
+        cls.addClassCleanup(cls.portal.proc.kill)
 
     def call(self, s, args):
         return s.execute_async(host_call(CALL % args))

@@ -23,18 +23,16 @@ PORTAL = os.environ.get("SORMAVINE_FAKE_PORTAL")
 class RecordsEndToEnd(unittest.TestCase):
     def setUp(self):
         clear_stored_token()
+        self.addCleanup(clear_stored_token)
         self.service = FakeServiceProcess()
+        self.addCleanup(self.service.stop)
         self.log = tempfile.NamedTemporaryFile(delete=False).name
+        self.addCleanup(os.unlink, self.log)
         self.s = Session(APP, log=self.log)
+        self.addCleanup(self.s.close)
         self.assertTrue(self.s.wait_for("return document.readyState === 'complete'"))
         challenge = self.ok("'request_whatsapp_code', {input: {phoneE164: '+5511987654321', purpose: 'phone_access'}}")
         self.ok("'verify_whatsapp_code', {input: {challengeId: '%s', code: '123456'}}" % challenge["challenge_id"])
-
-    def tearDown(self):
-        self.s.close()
-        self.service.stop()
-        os.unlink(self.log)
-        clear_stored_token()
 
     def invoke(self, args):
         return self.s.execute_async(host_call("return await host.invoke(%s);" % args))
@@ -122,17 +120,15 @@ class RecordScreensEndToEnd(unittest.TestCase):
         self.folder = tempfile.mkdtemp()
         self.png = os.path.join(self.folder, "logo clínica.png")
         write_png(self.png, 240, 120, logo_colour)
+        self.addCleanup(clear_stored_token)
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         self.service = FakeServiceProcess()
+        self.addCleanup(self.service.stop)
         self.portal = FakePortalProcess(self.png)
+        self.addCleanup(self.portal.proc.kill)
         self.s = Session(APP)
+        self.addCleanup(self.s.close)
         self.assertTrue(self.s.wait_for("return document.readyState === 'complete'"))
-
-    def tearDown(self):
-        self.s.close()
-        self.portal.proc.kill()
-        self.service.stop()
-        shutil.rmtree(self.folder, ignore_errors=True)
-        clear_stored_token()
 
     def wait(self, script, what):
         self.assertTrue(self.s.wait_for(script), what + "\n" + self.s.execute("return document.body.innerText"))

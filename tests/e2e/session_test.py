@@ -21,11 +21,8 @@ class SessionEndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.service = FakeServiceProcess()
+        cls.addClassCleanup(cls.service.stop)
         clear_stored_token()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
 
     def setUp(self):
         clear_stored_token()

@@ -1,6 +1,7 @@
 """A small W3C WebDriver client for WebKitWebDriver driving the real executable."""
 import json
 import os
+import signal
 import socket
 import subprocess
 import time
@@ -27,25 +28,31 @@ class Session:
         log = log or os.environ.get("SORMAVINE_E2E_LOG")
         self.port = free_port()
         self.log = open(log, "wb") if log else subprocess.DEVNULL
+        # A process group of its own: the program and its web processes are
+        # the driver's descendants, and none may outlive a failed start.
         self.driver = subprocess.Popen(
             ["WebKitWebDriver", f"--port={self.port}"],
-            stdout=self.log, stderr=self.log, env=env or os.environ.copy())
+            stdout=self.log, stderr=self.log, env=env or os.environ.copy(), process_group=0)
         self.base = f"http://127.0.0.1:{self.port}"
-        deadline = time.time() + 15
-        while True:
-            try:
-                self._request("GET", "/status")
-                break
-            except Exception:
-                if time.time() > deadline:
-                    self.driver.kill()
-                    raise
-                time.sleep(0.1)
-        caps = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": binary, "args": []}}}}
-        value = self._request("POST", "/session", caps, timeout=timeout)
-        self.id = value["sessionId"]
-        self._request("POST", f"/session/{self.id}/timeouts", {"script": 20000})
+        self.id = None
+        try:
+            deadline = time.time() + 15
+            while True:
+                try:
+                    self._request("GET", "/status")
+                    break
+                except Exception:
+                    if time.time() > deadline:
+                        raise
+                    time.sleep(0.1)
+            caps = {"capabilities": {"alwaysMatch": {
+                "webkitgtk:browserOptions": {"binary": binary, "args": []}}}}
+            value = self._request("POST", "/session", caps, timeout=timeout)
+            self.id = value["sessionId"]
+            self._request("POST", f"/session/{self.id}/timeouts", {"script": 20000})
+        except BaseException:
+            self.close()
+            raise
 
     def _request(self, method, path, body=None, timeout=30):
         data = None if body is None else json.dumps(body).encode()
@@ -81,15 +88,22 @@ class Session:
             f.write(base64.b64decode(self.cmd("GET", "/screenshot")))
 
     def close(self):
-        try:
-            self._request("DELETE", f"/session/{self.id}")
-        except Exception:
-            pass
+        if self.id is not None:
+            try:
+                self._request("DELETE", f"/session/{self.id}")
+            except Exception:
+                pass
         self.driver.terminate()
         try:
             self.driver.wait(10)
         except subprocess.TimeoutExpired:
             self.driver.kill()
+            self.driver.wait()
+        # Whatever the driver left running (a program it could not close).
+        try:
+            os.killpg(self.driver.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         if self.log is not subprocess.DEVNULL:
             self.log.close()
 
