@@ -26,7 +26,7 @@ export default defineConfig(({ mode }) => ({
     // Every file is served from the embedded table; nothing is inlined as a
     // data URL so that the page's policy stays strict.
     assetsInlineLimit: 0,
-    modulePreload: false,
+    modulePreload: { polyfill: false },
     // The PDF renderer is large by nature and loaded only when a PDF is shown.
     chunkSizeWarningLimit: 1500,
     // The bridge module is an entry of its own so that its exports keep their

@@ -7,7 +7,8 @@ import { launchChromium } from "./browser";
 import { installFakeHost, violations, type HostScript } from "./fake-host";
 import { startMountServer } from "./mount-server";
 
-const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
+/** The built page the tests read, as the desktop embeds it. */
+export const DIST = process.env.SORMAVINE_WEB_DIST_DIR ?? decodeURIComponent(new URL("../../dist", import.meta.url).pathname);
 
 export type OpenedPage = {
   page: Page;

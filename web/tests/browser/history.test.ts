@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { holdReplies, hostCalls, releaseReplies, setReply, type HostScript } from "./fake-host";
 import { useHarness } from "./harness";
 import { makePdf } from "./pdf-fixture";
-import { EMBEDDED_SCHEMA } from "./signed-in";
+import { openMenuEntry, passConsent, SIGNED_IN } from "./signed-in";
 import { historyEntryFixture } from "../../src/lib/testing/fixtures";
 
 const harness = useHarness();
@@ -18,8 +18,7 @@ const row = (id: string, over: Record<string, unknown> = {}) => ({
 
 function script(over: HostScript = {}): HostScript {
   return {
-    bootstrap_session: { ok: true, value: { status: "loggedOut" } },
-    get_report_schema: { ok: true, value: { schema: EMBEDDED_SCHEMA, source: "bundle" } },
+    ...SIGNED_IN,
     get_report_history: {
       ok: true,
       value: {
@@ -55,16 +54,22 @@ async function servePdf(page: Page, pages: number | "gone") {
   );
 }
 
+/** Signs in with a stored session and opens "Histórico" in the shell's menu. */
 async function openHistory(host: HostScript, pages: number | "gone" = 3): Promise<Page> {
   const page = await harness.open(host);
   await servePdf(page, pages);
-  await page.evaluate(() => (location.hash = "#/view/HistoryView"));
-  await page.getByRole("region", { name: "Laudos emitidos" }).waitFor();
+  await passConsent(page);
+  await openMenuEntry(page, "Histórico");
+  await page.getByRole("region", { name: "Laudos emitidos" }).or(page.getByText("Nenhum laudo emitido ainda.")).waitFor();
   return page;
 }
 
-const commands = async (page: Page) => (await hostCalls(page)).filter((c) => c.cmd !== "get_report_schema" && c.cmd !== "bootstrap_session").map((c) => (c.args.handle ? `${c.cmd} ${c.args.handle}` : c.cmd));
-const rows = (page: Page) => page.getByRole("region", { name: "Laudos emitidos" }).getByRole("button");
+const START_UP = ["bootstrap_session", "get_me", "get_report_schema"];
+const commands = async (page: Page) =>
+  (await hostCalls(page)).filter((c) => !START_UP.includes(c.cmd)).map((c) => (c.args.handle ? `${c.cmd} ${c.args.handle}` : c.cmd));
+const list = (page: Page) => page.getByRole("region", { name: "Laudos emitidos" });
+/** Each row's own button, without its "Retificar laudo" beside it. */
+const rows = (page: Page) => list(page).getByRole("button", { name: /^(?!Retificar laudo$)/ });
 
 describe("history", () => {
   it("lists the rows in the order received, with the date in São Paulo time and the rectification label", async () => {
@@ -76,13 +81,13 @@ describe("history", () => {
       "Laudo | 12 semanas e 3 dias · 10 de mar. de 2026, 14:30 · Retratação",
       "Laudo | 12 semanas e 3 dias · 10 de mar. de 2026, 14:30",
     ]);
-    expect(await page.getByRole("button", { name: "Retificar laudo" }).count()).toBe(0);
+    // The row without a kind cannot be rectified.
+    expect(await list(page).getByRole("button", { name: "Retificar laudo" }).count()).toBe(3);
     expect(await harness.problems()).toEqual([]);
   });
 
   it("shows the empty list, and a failed load above the list", async () => {
-    const empty = await harness.open(script({ get_report_history: { ok: true, value: { reports: [] } } }));
-    await empty.evaluate(() => (location.hash = "#/view/HistoryView"));
+    const empty = await openHistory(script({ get_report_history: { ok: true, value: { reports: [] } } }));
     await empty.getByText("Nenhum laudo emitido ainda.").waitFor();
     await setReply(empty, "get_report_history", {
       ok: false,
@@ -169,7 +174,7 @@ describe("the PDF viewer", () => {
     const page = await openHistory(script());
     await rows(page).first().click();
     await page.locator('canvas[aria-label="Página 1 do PDF"]').waitFor();
-    await page.evaluate(() => (location.hash = "#/view/SettingsView"));
+    await openMenuEntry(page, "Início");
     await expect.poll(() => commands(page)).toContain(`discard_report_pdf ${HANDLE}`);
   });
 
@@ -178,8 +183,8 @@ describe("the PDF viewer", () => {
     await holdReplies(page, "open_report_pdf");
     await rows(page).first().click();
     await page.getByText("Abrindo PDF…").waitFor();
-    expect(await rows(page).evaluateAll((all) => all.map((b) => (b as HTMLButtonElement).disabled))).toEqual([true, true, true, true]);
-    await page.evaluate(() => (location.hash = "#/view/SettingsView"));
+    expect(await list(page).getByRole("button").evaluateAll((all) => all.map((b) => (b as HTMLButtonElement).disabled))).toEqual(Array(7).fill(true));
+    await openMenuEntry(page, "Início");
     await page.getByRole("region", { name: "Laudos emitidos" }).waitFor({ state: "detached" });
     expect(await commands(page)).not.toContain(`discard_report_pdf ${HANDLE}`);
     await releaseReplies(page, "open_report_pdf");

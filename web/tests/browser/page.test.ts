@@ -1,13 +1,14 @@
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
-import type { BrowserContext, Page } from "playwright-core";
+import { join } from "node:path";
+import type { BrowserContext, Locator, Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import { CONTENT_SECURITY_POLICY } from "./asset-server";
 import { deliverFrames, holdReplies, hostCalls, releaseReplies, setReply, violations, type HostScript } from "./fake-host";
-import { usePages } from "./harness";
+import { DIST, usePages } from "./harness";
 import { makePdf } from "./pdf-fixture";
-import { SCREEN_HOST } from "./signed-in";
+import { openMenuEntry, openShell, SCREEN_HOST } from "./signed-in";
 import { historyEntryFixture } from "../../src/lib/testing/fixtures";
 
 /** "/assets/ReviewView-AbC-12_x.js" → "ReviewView.js"; other paths as they are. */
@@ -16,20 +17,34 @@ function assetName(path: string): string {
   return match ? `${match[1]}.${match[2]}` : path;
 }
 
-/** A screen is shown once its heading is (for a screen without one, its `ready` text or its `marker` element). */
-const VIEW_DEPENDENCIES: Record<string, { heading?: string; ready?: string; marker?: string; loads: string[] }> = {
+/** How each screen is recognised once shown, and the shared files it loads with it. */
+const VIEW_DEPENDENCIES: Record<string, { shown: (page: Page) => Locator; loads: string[] }> = {
   ReviewView: {
-    heading: "Clínica",
+    shown: (page) => page.getByRole("heading", { name: "Clínica", exact: true }),
     loads: ["dialog.js", "dropdown-menu.js", "PdfViewer.js", "ScreenActions.js", "ReviewView.css", "search.js", "icon-search.js"],
   },
-  NewReportView: { heading: "Novo laudo", loads: ["search.js", "icon-search.js"] },
+  NewReportView: { shown: (page) => page.getByRole("list", { name: "Tipos de laudo" }), loads: ["search.js", "icon-search.js"] },
   PatientsView: {
-    heading: "Cadastros de pacientes",
+    shown: (page) => page.getByRole("heading", { name: "Cadastros de pacientes", exact: true }),
     loads: ["dialog.js", "dropdown-menu.js", "icon-search.js"],
   },
-  HistoryView: { ready: "Nenhum laudo emitido ainda.", loads: ["PdfViewer.js", "ScreenActions.js"] },
-  ClinicView: { marker: "#clinic-profile-form", loads: ["dropdown-menu.js", "ScreenActions.js", "icon-search.js", "icon-save.js"] },
-  SettingsView: { marker: "#physician-profile-form", loads: ["dialog.js", "ScreenActions.js", "icon-save.js"] },
+  HistoryView: { shown: (page) => page.getByText("Nenhum laudo emitido ainda.", { exact: true }), loads: ["PdfViewer.js", "ScreenActions.js"] },
+  ClinicView: { shown: (page) => page.locator("#clinic-profile-form"), loads: ["dropdown-menu.js", "ScreenActions.js", "icon-search.js", "icon-save.js"] },
+  SettingsView: { shown: (page) => page.locator("#physician-profile-form"), loads: ["dialog.js", "ScreenActions.js", "icon-save.js"] },
+};
+/**
+ * How the physician reaches each screen from the shell: a menu entry, or a
+ * choice on the screen shown before it (the clinics entry shows once the
+ * settings group is open, which shows the profile; the review opens once a
+ * kind is picked).
+ */
+const REACH: Record<string, { from?: string; go: () => Promise<unknown> }> = {
+  NewReportView: { go: () => openMenuEntry(page, "Novo laudo") },
+  ReviewView: { from: "NewReportView", go: () => page.getByRole("button", { name: "Abdome total", exact: true }).click() },
+  PatientsView: { go: () => openMenuEntry(page, "Pacientes") },
+  HistoryView: { go: () => openMenuEntry(page, "Histórico") },
+  ClinicView: { from: "SettingsView", go: () => openMenuEntry(page, "Clínicas") },
+  SettingsView: { go: () => openMenuEntry(page, "Perfil") },
 };
 const VIEWS = Object.keys(VIEW_DEPENDENCIES);
 /** The files whose names are fixed; other shared chunks may come and go with the build. */
@@ -42,12 +57,16 @@ const NAMED = new Set([
 
 const SCHEMA_FILE = decodeURIComponent(new URL("../../public/report-schema.json", import.meta.url).pathname);
 
+/** The screens are reached as a signed-in physician reaches them, through consent and the shell. */
 const HOST: HostScript = {
   ...SCREEN_HOST,
   validate_report: { ok: true, value: { ready: false, issues: [] } },
   start_dictation: { ok: true, value: null },
   get_report_history: { ok: true, value: { reports: [] } },
 };
+
+/** The page itself is looked at on the sign-in screen, the first the window shows without a stored session. */
+const SIGNED_OUT: HostScript = { ...HOST, bootstrap_session: { ok: true, value: { status: "loggedOut" } } };
 
 const pages = usePages();
 let context: BrowserContext;
@@ -64,21 +83,14 @@ async function openPage(script: HostScript = HOST): Promise<void> {
   });
 }
 
-beforeEach(async () => {
-  await openPage();
-});
-
+/** Takes the last step to the screen (from the shell, or from the screen before it) and waits until it shows. */
 async function showView(name: string): Promise<void> {
-  await page.evaluate((view) => (location.hash = `#/view/${view}`), name);
-  const { heading, ready, marker } = VIEW_DEPENDENCIES[name];
-  await (heading
-    ? page.getByRole("heading", { name: heading, exact: true })
-    : marker
-      ? page.locator(marker)
-      : page.getByText(ready!, { exact: true })
-  ).waitFor();
+  await REACH[name].go();
+  await VIEW_DEPENDENCIES[name].shown(page).waitFor();
   await page.waitForLoadState("networkidle");
 }
+
+const namedRequests = () => requested.map(assetName).filter((n) => NAMED.has(n));
 
 describe("asset serving", () => {
   it("looks paths up like the embedded table and marks only pages with the policy", async () => {
@@ -101,6 +113,8 @@ describe("asset serving", () => {
 });
 
 describe("the page document", () => {
+  beforeEach(() => openPage(SIGNED_OUT));
+
   it("declares the language, character set, viewport, light scheme and title, and loads one script and one style sheet", async () => {
     await page.goto(pages.origin() + "/");
     const head = await page.evaluate(() => ({
@@ -167,6 +181,8 @@ describe("the report schema copy", () => {
 });
 
 describe("the page under its policy", () => {
+  beforeEach(() => openPage(SIGNED_OUT));
+
   it("loads with no policy violation, reading only the page, its scripts, its style sheet, the logo and the latin font", async () => {
     await page.goto(pages.origin() + "/");
     await page.getByRole("img", { name: "Sormavine" }).waitFor();
@@ -175,7 +191,9 @@ describe("the page under its policy", () => {
     expect(await violations(page)).toEqual([]);
     expect(problems).toEqual([]);
     const names = new Set(requested.filter((p) => p !== "/favicon.ico").map(assetName));
-    // The bridge module is a file of its own (the end-to-end tests import it), imported by the main script.
+    // The bridge module is a file of its own (the end-to-end tests import it),
+    // imported by the main script. Nothing of the screens of a signed-in
+    // physician is read.
     expect([...names].sort()).toEqual([
       "/",
       "host.js",
@@ -184,6 +202,18 @@ describe("the page under its policy", () => {
       "inter-latin-wght-normal.woff2",
       "logo-monograma.svg",
     ]);
+  });
+
+  it("is the real root whatever the address says: no stand-in opens a screen by itself", async () => {
+    await page.goto(pages.origin() + "/#/view/HistoryView");
+    await page.getByRole("button", { name: "Receber código por WhatsApp" }).waitFor();
+    await page.evaluate(() => (location.hash = "#/view/SettingsView"));
+    await page.waitForLoadState("networkidle");
+    expect(await page.locator("#physician-profile-form").count()).toBe(0);
+    expect(namedRequests()).toEqual([]);
+    // Nor does any built script know such an address.
+    const scripts = readdirSync(join(DIST, "assets")).filter((name) => /\.m?js$/.test(name));
+    expect(scripts.filter((name) => readFileSync(join(DIST, "assets", name), "utf8").includes("#/view/"))).toEqual([]);
   });
 
   it("blocks generated code, inline script, foreign fetches and foreign images; data images display", async () => {
@@ -252,6 +282,8 @@ describe("the page under its policy", () => {
 });
 
 describe("the bridge in the built page", () => {
+  beforeEach(() => openPage(SIGNED_OUT));
+
   it("sends a channel as its reference and hands its frames over in index order", async () => {
     await page.goto(pages.origin() + "/");
     await page.getByRole("img", { name: "Sormavine" }).waitFor();
@@ -286,22 +318,33 @@ describe("the bridge in the built page", () => {
 });
 
 describe("screens loaded on demand", () => {
+  beforeEach(() => openPage());
+
   it.each(VIEWS)("%s is fetched only when shown, with the chunks it needs", async (view) => {
-    await page.goto(pages.origin() + "/");
-    await page.getByRole("img", { name: "Sormavine" }).waitFor();
+    await openShell(page, pages.origin());
     await page.waitForLoadState("networkidle");
-    expect(requested.map(assetName).filter((n) => NAMED.has(n))).toEqual([]);
+    expect(namedRequests()).toEqual([]);
+    const { from } = REACH[view];
+    if (from) await showView(from);
+    const earlier = namedRequests();
     await showView(view);
-    const named = requested.map(assetName).filter((n) => NAMED.has(n));
-    expect(new Set(named)).toEqual(new Set([`${view}.js`, ...VIEW_DEPENDENCIES[view].loads]));
+    const needed = [`${view}.js`, ...VIEW_DEPENDENCIES[view].loads];
+    // The files it needs and no others; those the screen before it had
+    // already fetched are not fetched again.
+    expect(new Set(namedRequests().slice(earlier.length))).toEqual(new Set(needed.filter((n) => !earlier.includes(n))));
+    expect(new Set(namedRequests())).toEqual(new Set([...earlier, ...needed]));
     expect(await violations(page)).toEqual([]);
     expect(problems).toEqual([]);
   });
 
   it("fetches each screen's file once per page life", async () => {
-    await page.goto(pages.origin() + "/");
-    await page.getByRole("img", { name: "Sormavine" }).waitFor();
-    for (const view of [...VIEWS, ...VIEWS.toReversed()]) await showView(view);
+    await openShell(page, pages.origin());
+    // Every screen twice, the picker both times before a kind is picked; the
+    // review again once a draft exists.
+    const picker = ["NewReportView", "HistoryView", "PatientsView", "SettingsView", "ClinicView"];
+    for (const view of [...picker, ...picker.toReversed(), "ReviewView", "HistoryView"]) await showView(view);
+    await openMenuEntry(page, "Novo laudo");
+    await VIEW_DEPENDENCIES.ReviewView.shown(page).waitFor();
     const counts = new Map<string, number>();
     for (const name of requested.map(assetName)) counts.set(name, (counts.get(name) ?? 0) + 1);
     for (const name of NAMED) if (name !== "pdf.js" && name !== "pdf.worker.min.mjs") expect([name, counts.get(name)]).toEqual([name, 1]);
@@ -310,9 +353,11 @@ describe("screens loaded on demand", () => {
 });
 
 describe("the report-kind picker", () => {
-  it("filters titles word by word, accents ignored, and prepares the chosen kind", async () => {
+  beforeEach(() => openPage());
+
+  it("filters titles word by word, accents ignored, and opens the review of the chosen kind", async () => {
     await page.setViewportSize({ width: 1100, height: 760 });
-    await page.goto(pages.origin() + "/");
+    await openShell(page, pages.origin());
     await showView("NewReportView");
     const list = page.getByRole("list", { name: "Tipos de laudo" });
     expect(await list.getByRole("button").count()).toBe(16);
@@ -327,7 +372,8 @@ describe("the report-kind picker", () => {
     await page.getByText("Nenhum laudo encontrado.").waitFor();
     await page.getByRole("searchbox", { name: "Pesquisar laudo" }).fill("");
     await list.getByRole("button", { name: "Tireoide", exact: true }).click();
-    await page.getByTestId("prepared-kind").getByText("tireoide").waitFor();
+    await VIEW_DEPENDENCIES.ReviewView.shown(page).waitFor();
+    expect(await page.locator("h1#screen-title").innerText()).toBe("Tireoide");
     const calls = await hostCalls(page);
     expect(calls.filter((call) => call.cmd === "get_training")).toEqual([{ cmd: "get_training", args: { reportKind: "tireoide" } }]);
     expect(problems).toEqual([]);
@@ -335,7 +381,7 @@ describe("the report-kind picker", () => {
 
   it("shows the preparation, a failed fetch with its retry, and never starts two preparations", async () => {
     await page.setViewportSize({ width: 1100, height: 760 });
-    await page.goto(pages.origin() + "/");
+    await openShell(page, pages.origin());
     await showView("NewReportView");
     await holdReplies(page, "get_training");
     const list = page.getByRole("list", { name: "Tipos de laudo" });
@@ -348,7 +394,8 @@ describe("the report-kind picker", () => {
     if (process.env.SORMAVINE_SCREENSHOTS) await page.screenshot({ path: `${process.env.SORMAVINE_SCREENSHOTS}/new-report-failed.png` });
     await setReply(page, "get_training", { ok: true, value: { id: null, report_kind: "mamas", revision: 1, guide: "{}", samples: [] } });
     await page.getByRole("button", { name: "Tentar novamente" }).click();
-    await page.getByTestId("prepared-kind").getByText("mamas").waitFor();
+    await VIEW_DEPENDENCIES.ReviewView.shown(page).waitFor();
+    expect(await page.locator("h1#screen-title").innerText()).toBe("Mamas");
     const calls = (await hostCalls(page)).filter((call) => call.cmd === "get_training");
     expect(calls.map((call) => call.args.reportKind)).toEqual(["mamas", "mamas"]);
     expect(problems).toEqual([]);
@@ -356,9 +403,11 @@ describe("the report-kind picker", () => {
 });
 
 describe("fonts", () => {
+  beforeEach(() => openPage());
+
   it("fetches only the latin subset for Portuguese text, and another subset only for its own characters", async () => {
-    await page.goto(pages.origin() + "/#/view/SettingsView");
-    await page.locator("#physician-profile-form").waitFor();
+    await openShell(page, pages.origin());
+    await showView("SettingsView");
     await page.evaluate(() => {
       const text = document.createElement("p");
       text.textContent = "Conferência, emissão e ação: São João, Pará, Amapá — 1º laudo à vista.";
@@ -385,7 +434,6 @@ describe("PDF renderer", () => {
   it("loads with its module worker when a PDF is shown, and draws every page", async () => {
     const handle = "2e7d1c0b-9a8f-4e6d-b5c4-3a2b1c0d9e8f";
     const reportId = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
-    await context.close();
     await openPage({
       ...HOST,
       get_report_history: {
@@ -422,7 +470,8 @@ describe("PDF renderer", () => {
       if (url.origin === pages.origin()) responses[assetName(url.pathname)] = response.headers()["content-type"] ?? "";
     });
 
-    await page.goto(pages.origin() + "/#/view/HistoryView");
+    await openShell(page, pages.origin());
+    await openMenuEntry(page, "Histórico");
     await page.getByRole("button", { name: /^Laudo/ }).click();
     for (const n of [1, 2, 3]) await page.locator(`canvas[aria-label="Página ${n} do PDF"]`).waitFor();
     await page.waitForLoadState("networkidle");
@@ -430,7 +479,7 @@ describe("PDF renderer", () => {
     expect(pdfRequests).toEqual([`http://sormavine-pdf.localhost/${handle}`]);
     expect(responses["pdf.js"]).toBe("text/javascript; charset=utf-8");
     expect(responses["pdf.worker.min.mjs"]).toBe("text/javascript; charset=utf-8");
-    expect((await hostCalls(page)).map((c) => c.cmd)).toEqual(["get_report_schema", "get_report_history", "open_report_pdf"]);
+    expect((await hostCalls(page)).map((c) => c.cmd)).toEqual(["bootstrap_session", "get_me", "get_report_schema", "get_report_history", "open_report_pdf"]);
     expect(await violations(page)).toEqual([]);
     expect(problems).toEqual([]);
   });

@@ -7,7 +7,7 @@ import { hostCalls, holdReplies, releaseReplies, type HostScript } from "./fake-
 import { documentEvent, DICTATION_HOST, startSession, stops, transcript } from "./dictation-channel";
 import { usePages } from "./harness";
 import { makePdf } from "./pdf-fixture";
-import { PROFILE, SCREEN_HOST } from "./signed-in";
+import { openMenuEntry, openShell, PROFILE, SCREEN_HOST } from "./signed-in";
 import { ISSUE, PATIENT } from "../../src/lib/testing/fixtures";
 
 const HANDLE = "2e7d1c0b-9a8f-4e6d-b5c4-3a2b1c0d9e8f";
@@ -39,9 +39,10 @@ async function open(script: HostScript = HOST, pdf: "served" | "gone" = "served"
   );
 }
 
-/** Picks a kind and its clinic, and leaves the caret in the empty paper editor. */
+/** Opens "Novo laudo" in the shell, picks a kind and its clinic, and leaves the caret in the empty paper editor. */
 async function openEditor(kind = "Abdome total"): Promise<void> {
-  await page.goto(`${pages.origin()}/?review#/view/NewReportView`);
+  await openShell(page, pages.origin());
+  await openMenuEntry(page, "Novo laudo");
   await page.getByRole("button", { name: kind, exact: true }).click();
   await page.getByRole("heading", { name: "Clínica" }).waitFor();
   await page.getByRole("button", { name: "Clínica Imagem" }).click();

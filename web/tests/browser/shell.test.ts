@@ -30,6 +30,16 @@ const menuState = () =>
 const COLLAPSED = { state: "collapsed", width: 56, blurred: false, filter: "none" };
 const OPEN = { state: "expanded", width: 256, blurred: true, filter: "blur(2px)" };
 const title = () => page.locator("#screen-title");
+/** Holds the answer to the script whose path matches until the returned function is called. */
+async function holdScript(path: RegExp): Promise<() => void> {
+  let release!: () => void;
+  const held = new Promise<void>((resolve) => (release = resolve));
+  await page.route(path, async (route) => {
+    await held;
+    await route.continue();
+  });
+  return release;
+}
 const settle = () => page.waitForFunction(() => document.querySelector("nav")?.getAnimations({ subtree: true }).length === 0);
 
 describe("the shell", () => {
@@ -137,12 +147,7 @@ describe("the shell", () => {
 describe("status panels", () => {
   it("a screen's code on its way shows the loading panel with the screen's text", async () => {
     await open();
-    let release!: () => void;
-    const held = new Promise<void>((resolve) => (release = resolve));
-    await page.route(/\/assets\/PatientsView-[\w-]{8}\.js$/, async (route) => {
-      await held;
-      await route.continue();
-    });
+    const release = await holdScript(/\/assets\/PatientsView-[\w-]{8}\.js$/);
     await openShell(page, pages.origin());
     await menu().getByRole("button", { name: "Pacientes" }).click();
     const loading = page.getByRole("status").filter({ hasText: "Abrindo pacientes…" });
@@ -163,6 +168,38 @@ describe("the whole-page states", () => {
     expect(await boot.getAttribute("aria-busy")).toBe("true");
     await releaseReplies(page, "bootstrap_session");
     await page.getByRole("button", { name: "Autorizar envio à IA e continuar" }).waitFor();
+  });
+
+  it("an answer already there when the page starts is the first screen drawn: no start-up screen before it", async () => {
+    await open({ ...SIGNED_IN, bootstrap_session: { ok: true, value: { status: "loggedOut" } } });
+    // Looked for before every frame the page draws.
+    await page.addInitScript(() => {
+      const look = () => {
+        if (document.getElementById("bootstrap-brand")) (window as unknown as { __bootDrawn: boolean }).__bootDrawn = true;
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await page.goto(pages.origin() + "/");
+    await page.getByRole("button", { name: "Receber código por WhatsApp" }).waitFor();
+    expect(await page.evaluate(() => (window as unknown as { __bootDrawn?: boolean }).__bootDrawn ?? false)).toBe(false);
+  });
+
+  it("with a stored session, stays on the start-up screen until consent can show: the sign-in screen never shows", async () => {
+    await open();
+    await page.addInitScript(() => {
+      new MutationObserver(() => {
+        if (document.getElementById("login-phone")) (window as unknown as { __signInShown: boolean }).__signInShown = true;
+      }).observe(document, { childList: true, subtree: true });
+    });
+    const release = await holdScript(/\/assets\/SignedInScreens-[\w-]{8}\.js$/);
+    await page.goto(pages.origin() + "/");
+    await expect.poll(async () => (await hostCalls(page)).map((call) => call.cmd).sort()).toEqual(["bootstrap_session", "get_me", "get_report_schema"]);
+    const boot = page.getByRole("status", { name: "Sormavine" });
+    expect(await boot.getByText("Sincronizando seu ambiente de trabalho…").isVisible()).toBe(true);
+    release();
+    await page.getByRole("button", { name: "Autorizar envio à IA e continuar" }).waitFor();
+    expect(await page.evaluate(() => (window as unknown as { __signInShown?: boolean }).__signInShown ?? false)).toBe(false);
   });
 
   it("a failed start-up shows the error screen; its retry starts up again", async () => {

@@ -8,7 +8,7 @@ import { installFakeBridge, removeFakeBridge, type PostedCall } from "../testing
 import { historyEntryFixture, profileFixture } from "../testing/fixtures";
 import { MARIA, stagedFile, testSchema } from "../testing/review-fixtures";
 import type { HistoryEntry } from "../shapes/issued-reports";
-import { AppRootState, KIND_CHANGED } from "./app-root.svelte";
+import { AppRootState, commandAppRootServices, KIND_CHANGED } from "./app-root.svelte";
 
 type Reply = { ok: true; value: unknown } | { ok: false; error: unknown };
 type Answer = Reply | Promise<Reply> | ((call: PostedCall) => Reply | Promise<Reply>);
@@ -106,6 +106,18 @@ describe("start-up", () => {
     expect([root.gate, root.errorMessage]).toEqual(["boot", null]);
     await settle();
     expect(root.gate).toBe("consent");
+  });
+
+  it.each([
+    ["no stored session", () => Promise.resolve({ status: "loggedOut" as const }), "login"],
+    ["a failure", () => Promise.reject({ code: "network_error", message: "Sem rede." }), "error"],
+  ])("the answer asked before mounting (%s) serves the first start-up; the retry asks again", async (_, asked, gate) => {
+    root = new AppRootState(commandAppRootServices(asked()));
+    unmount = root.mount();
+    await settle();
+    expect([root.gate, calls("bootstrap_session")]).toEqual([gate, []]);
+    await root.startUp();
+    expect([root.gate, calls("bootstrap_session").length]).toEqual(["consent", 1]);
   });
 
   it("an `unauthorized` load lands on sign-in with the service's message", async () => {

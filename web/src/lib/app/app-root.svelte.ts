@@ -3,7 +3,7 @@
 // report draft, and every transition between them. The component only
 // renders it and passes its methods to the screens.
 import { commandErrorMessage, isCommandError, setUnauthorizedHandler, type CommandError } from "../commands/client";
-import * as commands from "../commands/commands";
+import * as session from "../commands/session";
 import { buildDraft, type ReportDraft } from "../review/draft";
 import type { JsonObject } from "../review/values";
 import type { Profile } from "../shapes/account";
@@ -25,15 +25,28 @@ export type AppRootServices = {
   buildDraft: typeof buildDraft;
 };
 
-export function commandAppRootServices(): AppRootServices {
+/** The commands only a signed-in physician's screens lead to, fetched with those screens' code. */
+const screenCommands = () => import("../commands/commands");
+
+/**
+ * The services on the command client. `storedSession`: the answer to
+ * `bootstrap_session` asked before the root was built; it serves the first
+ * start-up, and a retry asks again.
+ */
+export function commandAppRootServices(storedSession?: Promise<BootstrapResult>): AppRootServices {
+  let first = storedSession;
   return {
-    bootstrapSession: commands.bootstrapSessionCall,
-    getMe: commands.getMe,
-    getReportSchema: commands.getReportSchema,
-    logout: commands.logout,
-    getReportRevision: commands.getReportRevision,
-    discardWorksheetFile: commands.discardWorksheetFile,
-    updateReferencePreferences: commands.updateReferencePreferences,
+    bootstrapSession: () => {
+      const answer = first ?? session.bootstrapSessionCall();
+      first = undefined;
+      return answer;
+    },
+    getMe: session.getMe,
+    getReportSchema: session.getReportSchema,
+    logout: session.logout,
+    getReportRevision: async (id) => (await screenCommands()).getReportRevision(id),
+    discardWorksheetFile: async (id) => (await screenCommands()).discardWorksheetFile(id),
+    updateReferencePreferences: async (preferences) => (await screenCommands()).updateReferencePreferences(preferences),
     buildDraft,
   };
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Profile } from "../shapes/account";
 import { profileFixture } from "../testing/fixtures";
-import { gateOf, isFreeAccess, isProfileIncomplete, physicianBox, sidebarCookie } from "./routes";
+import { gateOf, isFreeAccess, isProfileIncomplete, pageOf, physicianBox, sidebarCookie } from "./routes";
 
 const complete = profileFixture() as unknown as Profile;
 const withUser = (user: Record<string, unknown>, extra: Record<string, unknown> = {}) =>
@@ -18,6 +18,24 @@ describe("gateOf", () => {
     ["authenticated", complete, true, "shell"],
   ] as const)("%s, consent %s → %s", (status, profile, aiConsent, gate) => {
     expect(gateOf({ status, profile, aiConsent })).toBe(gate);
+  });
+});
+
+describe("pageOf", () => {
+  // The start-up screen stays until the code of the signed-in screens has
+  // arrived; no gate's screen shows without it, and none shows in between.
+  it.each([
+    ["boot", "ready", "boot"],
+    ["login", "loading", "login"],
+    ["error", "failed", "error"],
+    ["consent", "loading", "boot"],
+    ["consent", "ready", "signedIn"],
+    ["onboarding", "loading", "boot"],
+    ["onboarding", "ready", "signedIn"],
+    ["shell", "ready", "signedIn"],
+    ["shell", "failed", "codeError"],
+  ] as const)("gate %s, signed-in code %s → %s", (gate, code, page) => {
+    expect(pageOf(gate, code)).toBe(page);
   });
 });
 

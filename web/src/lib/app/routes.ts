@@ -36,6 +36,17 @@ export function gateOf(state: { status: AppStatus; profile: Profile | null; aiCo
   return "shell";
 }
 
+/** Whether the code of the screens that are a file of their own has arrived. */
+export type CodeState = "loading" | "ready" | "failed";
+/** What the page shows: a gate, or for the gates of a signed-in physician the start-up screen while their code is on its way, or a failed fetch of it. */
+export type Page = "boot" | "login" | "error" | "signedIn" | "codeError";
+
+export function pageOf(gate: Gate, signedInCode: CodeState): Page {
+  if (gate === "boot" || gate === "login" || gate === "error") return gate;
+  if (signedInCode === "failed") return "codeError";
+  return signedInCode === "ready" ? "signedIn" : "boot";
+}
+
 /**
  * The onboarding gate: whatever the service's own flag says, a profile opens
  * it until it has a signature, a full name, a CRM of up to 7 digits and a state.

@@ -4,7 +4,6 @@ import * as v from "valibot";
 import {
   BuilderConclusion,
   BuilderMeasurements,
-  CatalogResult,
   Clinic,
   ClinicLogo,
   HistoryList,
@@ -16,30 +15,19 @@ import {
   ReportPdfHandle,
   ReportRevision,
   ResolvedPatient,
-  SessionView,
   SignatureDrawing,
   StagedFileView,
   Training,
   TrainingFile,
   ValidateReportInput,
   ValidationResult,
-  WhatsAppChallenge,
   WorksheetReading,
 } from "../shapes";
 import type { JsonObject } from "../shapes/primitives";
 import { invokeCommand, invokeParsed } from "./client";
 
-export { bootstrapSessionCall } from "./client";
+export * from "./session";
 
-/** Record inputs travel as the page builds them; the native side decodes and refuses them. */
-export type WhatsAppCodeInput = {
-  purpose: string;
-  fullName?: string | null;
-  crm?: string | null;
-  crmUf?: string | null;
-  phoneE164: string;
-};
-export type WhatsAppVerification = { challengeId: string; code: string };
 export type ProfileInput = JsonObject;
 export type SignatureInput = JsonObject;
 export type ClinicInput = JsonObject;
@@ -55,16 +43,7 @@ const nullableClinicLogo = v.nullable(ClinicLogo);
 const clinicList = v.array(Clinic);
 const stagedFileList = v.array(StagedFileView);
 
-// Session
-export const requestSmsCode = (input: WhatsAppCodeInput) => invokeParsed(WhatsAppChallenge, "request_sms_code", { input });
-export const requestWhatsappCode = (input: WhatsAppCodeInput) =>
-  invokeParsed(WhatsAppChallenge, "request_whatsapp_code", { input });
-export const verifyWhatsappCode = (input: WhatsAppVerification) =>
-  invokeParsed(SessionView, "verify_whatsapp_code", { input });
-export const logout = () => invokeCommand("logout").then(() => undefined);
-
 // Profile and account
-export const getMe = () => invokeParsed(Profile, "get_me");
 export const updateProfile = (input: ProfileInput) => invokeParsed(Profile, "update_profile", { input });
 export const getDoctorSignature = () => invokeParsed(nullableSignature, "get_doctor_signature");
 export const saveDoctorSignature = (input: SignatureInput) => invokeParsed(Profile, "save_doctor_signature", { input });
@@ -94,7 +73,6 @@ export const resolveReviewPatient = (input: ResolveReviewPatientInput) =>
   invokeParsed(ResolvedPatient, "resolve_review_patient", { input });
 
 // Report schema and engine
-export const getReportSchema = () => invokeParsed(CatalogResult, "get_report_schema");
 export const pickWorksheetFiles = (current: string[] = []) =>
   invokeParsed(stagedFileList, "pick_worksheet_files", { current });
 export const discardWorksheetFile = (id: string) => invokeCommand("discard_worksheet_file", { id }).then(() => undefined);

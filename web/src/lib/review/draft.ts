@@ -285,18 +285,21 @@ export function rectificationLabel(kind: unknown): string {
   }
 }
 
-const SAO_PAULO_DAY = new Intl.DateTimeFormat("en-US", {
-  timeZone: "America/Sao_Paulo",
-  year: "numeric",
-  month: "2-digit",
-  day: "2-digit",
-});
+// Made on first use: the time-zone tables it loads are not needed to start the page.
+let saoPauloDay: Intl.DateTimeFormat | undefined;
+const saoPauloDayFormat = () =>
+  (saoPauloDay ??= new Intl.DateTimeFormat("en-US", {
+    timeZone: "America/Sao_Paulo",
+    year: "numeric",
+    month: "2-digit",
+    day: "2-digit",
+  }));
 
 /** The calendar day in Brazil's official time zone, YYYY-MM-DD. */
 export function todayInSaoPaulo(moment: Date = new Date()): string {
   let parts: Intl.DateTimeFormatPart[] = [];
   try {
-    parts = SAO_PAULO_DAY.formatToParts(moment);
+    parts = saoPauloDayFormat().formatToParts(moment);
   } catch {
     // An invalid moment leaves every part empty.
   }

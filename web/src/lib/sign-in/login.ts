@@ -2,7 +2,7 @@
 // step, the code step, the two countdowns on the page's monotonic clock and
 // the requests. The component keeps the state reactive and renders it.
 import { commandErrorMessage } from "../commands/errors";
-import type { WhatsAppCodeInput, WhatsAppVerification } from "../commands/commands";
+import type { WhatsAppCodeInput, WhatsAppVerification } from "../commands/session";
 import type { SessionView, WhatsAppChallenge } from "../shapes/session";
 import { isMobilePhone, phoneE164 } from "./phone";
 

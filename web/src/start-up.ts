@@ -1,0 +1,17 @@
+// The page's first question to the native side, asked before the rest of the
+// page's code is evaluated: whether a session is stored. The secret store is
+// searched while the page's code loads; the root's start-up takes this answer
+// instead of asking again.
+import { bootstrapSessionCall } from "$lib/commands/client";
+import { answerOrPause } from "$lib/app/first-answer";
+
+export const storedSession = bootstrapSessionCall();
+
+/**
+ * How long the root waits for that answer before it mounts and shows the
+ * start-up screen: an answer within it is the first screen drawn, so the
+ * start-up screen is not drawn only to be replaced at once.
+ */
+const QUICK_ANSWER_MS = 150;
+
+export const answeredOrPaused = answerOrPause(storedSession, QUICK_ANSWER_MS);
