@@ -14,6 +14,7 @@
 #include "pdf/pdf_scheme.h"
 #include "shell/shell.h"
 #include "util/identity.h"
+#include "util/runtime.h"
 #include "build_config.h"
 #if SORMAVINE_AUTOMATION
 #include "app/automation_probe.h"
@@ -83,6 +84,10 @@ int run() {
     if (!created) stop("configuração inválida do Sormavine desktop: " + created.error().describe());
     // Lives for the whole process: workers may still hold it at exit.
     AppState* state = created->release();
+    // The page's first question is whether a session is stored: the Secret
+    // Service's session is opened while the window and the page load, so that
+    // answering it costs one search.
+    WorkerPool::shared().spawn([state] { state->api->store().is_available(); });
 
     Shell shell;
     // Dialogs belong to the main window.
