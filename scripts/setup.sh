@@ -45,7 +45,10 @@ TEST_PACKAGES=(
 )
 # The fake service is built with the tests.
 DEMO_PACKAGES=(googletest libgtest-dev libgmock-dev python3)
-BENCH_PACKAGES=(libbenchmark-dev libvips-tools hyperfine imagemagick poppler-utils qpdf)
+BENCH_PACKAGES=(libbenchmark-dev libvips-tools hyperfine imagemagick poppler-utils qpdf
+  # the start-up benchmark: the display read and pressed from outside, the
+  # fake service (built with the tests) and a stored session
+  libxext-dev libxtst-dev googletest libgtest-dev libgmock-dev libsecret-tools python3)
 FUZZ_PACKAGES=(clang-16 libclang-rt-16-dev lld-16)
 
 jobs=("$@")

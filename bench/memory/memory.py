@@ -55,5 +55,5 @@ median = {name: tuple(statistics.median(s[i] for s in values) / 1024 for i in (0
 print(f"native process: client {cn:.1f} MiB, bare window {bn:.1f} MiB: +{cn - bn:.1f} MiB, ratio {cn / bn:.2f} "
       "(goal: at most +20 MiB)")
 print(f"web process: client {cw:.1f} MiB, bare window {bw:.1f} MiB: +{cw - bw:.1f} MiB, ratio {cw / bw:.2f} "
-      "(goal: at most +40 MiB)")
+      "(goal: at most +25 MiB)")
 print(f"both: ratio {(cn + cw) / (bn + bw):.2f} (median of {runs})")
