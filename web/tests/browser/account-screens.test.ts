@@ -46,6 +46,9 @@ async function open(host: HostScript, { clock = false } = {}): Promise<void> {
   if (clock) await page.clock.install();
   await page.goto(pages.origin() + "/");
   await page.locator("#login-phone").waitFor();
+  // From here on the page's time moves only when the test moves it, however
+  // slowly the machine runs the test.
+  if (clock) await page.clock.pauseAt(Date.now() + 1000);
 }
 
 const phone = () => page.locator("#login-phone");

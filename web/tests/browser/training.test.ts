@@ -95,6 +95,8 @@ describe("a kind's samples", () => {
     const page = await harness.open(script({ get_training: { ok: true, value: training(0, sample(1, "queued")) } }), "/tests/browser/mount/training.html");
     await page.clock.install();
     await page.getByPlaceholder("Buscar tipo de laudo").waitFor();
+    // The page's time moves only when the test moves it.
+    await page.clock.pauseAt(Date.now() + 1000);
     await chooseKind(page, "Mamas");
     await page.getByText("Aprendendo com as amostras… Você pode sair desta tela.").waitFor();
     expect(await page.getByText("Padrão pronto", { exact: false }).count()).toBe(0);
