@@ -54,7 +54,8 @@ std::set<std::string> object_keys(const std::string& text, std::size_t open) {
 TEST(PageWrappers, CallOnlyCommandsOfTheTableWithItsArgumentKeys) {
     const std::regex call(R"re(invoke(?:Parsed|Command)\(\s*(?:[\w.]+(?:\(\))?\s*,\s*)?"(\w+)"\s*(,\s*\{)?)re");
     std::size_t found = 0;
-    for (const char* file : {"/web/src/lib/commands/commands.ts", "/web/src/lib/commands/client.ts"}) {
+    for (const char* file : {"/web/src/lib/commands/commands.ts", "/web/src/lib/commands/session.ts",
+                             "/web/src/lib/commands/client.ts"}) {
         const std::string text = read_text(std::string(SORMAVINE_SOURCE_DIR) + file);
         ASSERT_FALSE(text.empty()) << file;
         for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
