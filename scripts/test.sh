@@ -52,10 +52,10 @@ stage "tests (asan)" env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTI
 
 # What ships: built with the release settings (warnings are errors there too),
 # installed, packaged and checked for automation. The fuzz targets run beside
-# that build: they take one processor each, at most half of them, and the
-# build gets the other half.
+# that build, one processor each on at most half of them: sharing the
+# processors slows both a little, and no input comes near its time-out.
 release_build="cmake --preset release -DSORMAVINE_PACKAGING_CHECKS=ON >/dev/null &&
-               cmake --build --preset release -j $(( jobs > 1 ? jobs / 2 : 1 ))"
+               cmake --build --preset release -j $jobs"
 if [ -f fuzz/CMakeLists.txt ]; then
   stage "build (fuzz)" bash -c "cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j $jobs"
   stage "fuzz, and build (release)" bash -c "
