@@ -11,22 +11,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "white_square.h"
+
 static double now_ms(void) {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-static int centre_is_white(Display* d, Window root, int x, int y) {
-    XImage* img = XGetImage(d, root, x, y, 4, 4, AllPlanes, ZPixmap);
-    if (!img) return 0;
-    int white = 1;
-    for (int i = 0; i < 4 && white; i++)
-        for (int j = 0; j < 4 && white; j++)
-            if ((XGetPixel(img, i, j) & 0xFFFFFF) != 0xFFFFFF) white = 0;
-    XDestroyImage(img);
-    return white;
-}
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
@@ -35,7 +27,7 @@ int main(int argc, char** argv) {
     Window root = DefaultRootWindow(d);
     int x = DisplayWidth(d, DefaultScreen(d)) / 2 + 100;
     int y = DisplayHeight(d, DefaultScreen(d)) / 2 + 100;
-    if (centre_is_white(d, root, x, y)) {
+    if (white_square(d, root, x, y)) {
         fprintf(stderr, "the screen is already white\n");
         return 2;
     }
@@ -50,7 +42,7 @@ int main(int argc, char** argv) {
     }
     double result = -1;
     while (now_ms() - start < 30000) {
-        if (centre_is_white(d, root, x, y)) {
+        if (white_square(d, root, x, y)) {
             result = now_ms() - start;
             break;
         }
@@ -59,7 +51,7 @@ int main(int argc, char** argv) {
     kill(pid, SIGTERM);
     waitpid(pid, NULL, 0);
     /* Let the X server forget the window before the next run. */
-    while (centre_is_white(d, root, x, y)) usleep(5000);
+    while (white_square(d, root, x, y)) usleep(5000);
     printf("%.1f\n", result);
     return result < 0;
 }

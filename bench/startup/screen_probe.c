@@ -31,6 +31,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "white_square.h"
+
 enum { MAX_STAGES = 8, SETTLE_MS = 2000, TIMEOUT_MS = 60000, GRID = 6, PATCH = 16, MAX_PATCHES = GRID * GRID };
 
 typedef struct {
@@ -62,14 +64,7 @@ static void fail(const char* text) {
 static int centre_is_white(void) {
     int x = DisplayWidth(display, DefaultScreen(display)) / 2 + 100;
     int y = DisplayHeight(display, DefaultScreen(display)) / 2 + 100;
-    XImage* img = XGetImage(display, root, x, y, 4, 4, AllPlanes, ZPixmap);
-    if (!img) return 0;
-    int white = 1;
-    for (int i = 0; i < 4 && white; i++)
-        for (int j = 0; j < 4 && white; j++)
-            if ((XGetPixel(img, i, j) & 0xFFFFFF) != 0xFFFFFF) white = 0;
-    XDestroyImage(img);
-    return white;
+    return white_square(display, root, x, y);
 }
 
 /* The program's window: the largest mapped child of the root window. */
