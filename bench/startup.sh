@@ -15,6 +15,7 @@
 #   release build with the service's address on the loopback (the `bench`
 #   preset); without it those lines are skipped.
 set -euo pipefail
+trap 'echo "startup.sh: line $LINENO ended with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
 runs="${2:-15}"

@@ -21,9 +21,15 @@ static double now_ms(void) {
 
 
 int main(int argc, char** argv) {
-    if (argc < 2) return 2;
+    if (argc < 2) {
+        fprintf(stderr, "usage: first_paint PROGRAM [ARGS...]\n");
+        return 2;
+    }
     Display* d = XOpenDisplay(NULL);
-    if (!d) return 2;
+    if (!d) {
+        fprintf(stderr, "first_paint: cannot open the display %s\n", getenv("DISPLAY") ? getenv("DISPLAY") : "(unset)");
+        return 2;
+    }
     Window root = DefaultRootWindow(d);
     int x = DisplayWidth(d, DefaultScreen(d)) / 2 + 100;
     int y = DisplayHeight(d, DefaultScreen(d)) / 2 + 100;
