@@ -13,7 +13,9 @@ def running_openbox():
     """Starts openbox, waits until it manages the display, stops it afterwards."""
     wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        deadline = time.time() + 10
+        # Generous: on a small, busy machine openbox can take seconds to start;
+        # one that never starts still fails.
+        deadline = time.time() + 60
         while "window id" not in xprop("-root", "_NET_SUPPORTING_WM_CHECK"):
             if time.time() > deadline:
                 raise AssertionError("openbox did not start")

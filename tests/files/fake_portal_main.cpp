@@ -31,13 +31,16 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::size_t printed = 0;
-    const timespec tick{0, 50'000'000};
-    while (sigtimedwait(&signals, nullptr, &tick) < 0) {
+    auto print_new_calls = [&] {
         auto calls = portal.calls();
         for (; printed < calls.size(); ++printed) {
             std::printf("%s\t%s\n", calls[printed].method.c_str(), calls[printed].title.c_str());
         }
         std::fflush(stdout);
-    }
+    };
+    const timespec tick{0, 50'000'000};
+    while (sigtimedwait(&signals, nullptr, &tick) < 0) print_new_calls();
+    // A request that came in since the last tick is printed too.
+    print_new_calls();
     return 0;
 }
