@@ -26,16 +26,14 @@ printf 'sormavine-test' | gnome-keyring-daemon --unlock --components=secrets >/d
 gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1 || true
 
 # A display for the window tests.
+# Xvfb picks a free display number itself and writes it once it accepts
+# clients, so sessions started side by side never share one.
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-      break
-    fi
-  done
+  display_file="$HOME/xvfb-display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  while [ ! -s "$display_file" ] && kill -0 "$xvfb_pid" 2>/dev/null; do sleep 0.05; done
+  if [ -s "$display_file" ]; then export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"; fi
 fi
 
 # A sound server for the capture tests: its only sink is a null sink, whose

@@ -42,13 +42,14 @@ stage "tests (test)" scripts/test-session.sh ctest --preset test -j "$jobs" -E '
 stage "build (asan)" bash -c "cmake --preset asan >/dev/null && cmake --build --preset asan -j $jobs"
 # The suites, and beside them the real window answering calls whose replies
 # come late (WebKit's JavaScript contexts come and go meanwhile; the test
-# mostly waits). Its report is printed after the suites'.
+# mostly waits). Each runs in a test session of its own, since both use the
+# keyring's entry; the window test's report is printed after the suites'.
 stage "tests (asan)" env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  scripts/test-session.sh bash -c "ctest --preset asan -R '^e2e[.]late_reply\$' >build/asan/late_reply.log 2>&1 & window=\$!
-                                   ctest --preset asan -j $jobs -LE 'e2e|web|packaging'; units=\$?
-                                   wait \$window; late=\$?
-                                   cat build/asan/late_reply.log
-                                   [ \$units = 0 ] && [ \$late = 0 ]"
+  bash -c "scripts/test-session.sh ctest --preset asan -R '^e2e[.]late_reply\$' >build/asan/late_reply.log 2>&1 & window=\$!
+           scripts/test-session.sh ctest --preset asan -j $jobs -LE 'e2e|web|packaging'; units=\$?
+           wait \$window; late=\$?
+           cat build/asan/late_reply.log
+           [ \$units = 0 ] && [ \$late = 0 ]"
 
 # What ships: built with the release settings (warnings are errors there too),
 # installed, packaged and checked for automation. The fuzz targets run beside
