@@ -84,10 +84,10 @@ int run() {
     if (!created) stop("configuração inválida do Sormavine desktop: " + created.error().describe());
     // Lives for the whole process: workers may still hold it at exit.
     AppState* state = created->release();
-    // The page's first question is whether a session is stored: the Secret
-    // Service's session is opened while the window and the page load, so that
-    // answering it costs one search.
-    WorkerPool::shared().spawn([state] { state->api->store().is_available(); });
+    // The page's first question is whether a session is stored (and, when one
+    // is, the exchange of its token): it is answered while the window and the
+    // page load.
+    state->early_bootstrap.start(*state->api);
 
     Shell shell;
     // Dialogs belong to the main window.

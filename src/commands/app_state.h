@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "api/api_client.h"
+#include "api/session_restore.h"
 #include "dictation/control.h"
 #include "dictation/dictation_settings.h"
 #include "files/file_dialog.h"
@@ -24,6 +25,8 @@ struct AppState {
     StagedLogos staged_logos;
     // Native open and save dialogs; tests put a fake here.
     std::shared_ptr<FileDialog> file_dialog;
+    // The start-up answer, started as the program starts.
+    EarlyBootstrap early_bootstrap;
 
     // Built-in base URL and the Secret Service store.
     static Result<std::unique_ptr<AppState>> create();

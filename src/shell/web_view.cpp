@@ -187,7 +187,11 @@ std::string window_label_of(WebKitWebView* view) {
 void force_light_theme() {
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings) return;
-    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    // Setting it reloads the theme even when it is unchanged: only a dark
+    // preference is turned off.
+    gboolean prefers_dark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefers_dark, nullptr);
+    if (prefers_dark) g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
     gchar* theme = nullptr;
     g_object_get(settings, "gtk-theme-name", &theme, nullptr);
     GCharPtr owned(theme);

@@ -360,6 +360,29 @@ TEST_F(SessionCommands, BootstrapExchangesTheStoredToken) {
     EXPECT_EQ(state->api->access_token(), "acc-2");
 }
 
+// The program starts the answer as it starts: the page's first question gets
+// that answer, exchanged once, and a later one (the error screen's retry) is
+// answered anew.
+TEST_F(SessionCommands, TheAnswerStartedAheadServesTheFirstBootstrapOnly) {
+    store->set_token("stored-1");
+    service.reply("POST", "auth/refresh", session_reply("acc-2", "ref-2"));
+    state->early_bootstrap.start(*state->api);
+    state->early_bootstrap.start(*state->api);
+    auto first = call("bootstrap_session");
+    ASSERT_TRUE(first.ok) << first.json_text;
+    EXPECT_EQ(first.json_text, std::string(R"({"status":"authenticated","session":)") + kSessionView + "}");
+    EXPECT_EQ(service.count("POST", "auth/refresh"), 1u);
+    EXPECT_EQ(state->api->access_token(), "acc-2");
+
+    service.reply("POST", "auth/refresh", FakeReply::error(401, "unauthorized", "Sessão encerrada."));
+    auto again = call("bootstrap_session");
+    EXPECT_EQ(again.json_text, R"({"status":"loggedOut"})");
+    auto sent = service.requests_to("POST", "auth/refresh");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].json(), (Json{{"refresh_token", "ref-2"}}));
+    EXPECT_FALSE(state->early_bootstrap.take());
+}
+
 TEST_F(SessionCommands, BootstrapForgetsATokenTheServiceRefusesAndKeepsItOtherwise) {
     FakeReply bare_401;
     bare_401.status = 401;

@@ -8,10 +8,14 @@ import { answerOrPause } from "$lib/app/first-answer";
 export const storedSession = bootstrapSessionCall();
 
 /**
- * How long the root waits for that answer before it mounts and shows the
- * start-up screen: an answer within it is the first screen drawn, so the
+ * How long the root waits for that answer (and, when it holds a session, for
+ * what the first signed-in screen needs) before it mounts and shows the
+ * start-up screen: what arrives within it is the first screen drawn, so the
  * start-up screen is not drawn only to be replaced at once.
  */
 const QUICK_ANSWER_MS = 150;
 
-export const answeredOrPaused = answerOrPause(storedSession, QUICK_ANSWER_MS);
+const pauseEnds = new Promise<void>((resolve) => setTimeout(resolve, QUICK_ANSWER_MS));
+
+/** Settles when `ready` settles or that wait, counted from here, has passed. */
+export const readyOrPaused = (ready: Promise<unknown>): Promise<void> => answerOrPause(ready, pauseEnds);

@@ -120,6 +120,21 @@ describe("start-up", () => {
     expect([root.gate, calls("bootstrap_session").length]).toEqual(["consent", 1]);
   });
 
+  it.each([
+    ["both answers", true, 0],
+    ["none (a question asked ahead failed)", false, 1],
+  ])("the first load takes the answers asked ahead (%s); a later load asks again", async (_, answered, asked) => {
+    const catalog = { schema: { ...testSchema(), schema_version: "ahead" }, source: "network" as const };
+    const ahead = Promise.resolve(answered ? { profile: profileFixture(), catalog } : null);
+    root = new AppRootState(commandAppRootServices(undefined, ahead));
+    unmount = root.mount();
+    await settle();
+    expect([root.gate, calls("get_me").length, calls("get_report_schema").length]).toEqual(["consent", asked, asked]);
+    expect(root.catalog?.schema_version).toBe(answered ? "ahead" : testSchema().schema_version);
+    await root.load();
+    expect([calls("get_me").length, calls("get_report_schema").length]).toEqual([asked + 1, asked + 1]);
+  });
+
   it("an `unauthorized` load lands on sign-in with the service's message", async () => {
     host({ get_me: fail("unauthorized", "Sua sessão expirou.") });
     unmount = root.mount();

@@ -12,6 +12,7 @@ import type { HistoryEntry, ReportRevision } from "../shapes/issued-reports";
 import type { CatalogResult, SchemaContract } from "../shapes/report-schema";
 import type { BootstrapResult, SessionView } from "../shapes/session";
 import type { PickerHandOver } from "../views/new-report";
+import type { FirstLoad } from "./first-answer";
 import { gateOf, ROUTE_LABELS, type AppStatus, type Gate, type Route } from "./routes";
 
 export type AppRootServices = {
@@ -31,18 +32,33 @@ const screenCommands = () => import("../commands/commands");
 /**
  * The services on the command client. `storedSession`: the answer to
  * `bootstrap_session` asked before the root was built; it serves the first
- * start-up, and a retry asks again.
+ * start-up, and a retry asks again. `firstLoad`: the profile and the catalog
+ * asked as soon as that answer held a session; they serve the first load
+ * (when null, that load asks itself), and every later load asks again.
  */
-export function commandAppRootServices(storedSession?: Promise<BootstrapResult>): AppRootServices {
+export function commandAppRootServices(
+  storedSession?: Promise<BootstrapResult>,
+  firstLoad?: Promise<FirstLoad<Profile, CatalogResult> | null>,
+): AppRootServices {
   let first = storedSession;
+  let profileAhead = firstLoad;
+  let catalogAhead = firstLoad;
   return {
     bootstrapSession: () => {
       const answer = first ?? session.bootstrapSessionCall();
       first = undefined;
       return answer;
     },
-    getMe: session.getMe,
-    getReportSchema: session.getReportSchema,
+    getMe: async () => {
+      const ahead = profileAhead;
+      profileAhead = undefined;
+      return (await ahead)?.profile ?? session.getMe();
+    },
+    getReportSchema: async () => {
+      const ahead = catalogAhead;
+      catalogAhead = undefined;
+      return (await ahead)?.catalog ?? session.getReportSchema();
+    },
     logout: session.logout,
     getReportRevision: async (id) => (await screenCommands()).getReportRevision(id),
     discardWorksheetFile: async (id) => (await screenCommands()).discardWorksheetFile(id),

@@ -1,8 +1,48 @@
-/** Settles when `answer` settles, whatever it holds, or after `ms`, whichever comes first; never rejects. */
-export function answerOrPause(answer: Promise<unknown>, ms: number): Promise<void> {
-  const settled = answer.then(
-    () => undefined,
-    () => undefined,
-  );
-  return Promise.race([settled, new Promise<void>((resolve) => setTimeout(resolve, ms))]);
+/**
+ * Settles when `answer` settles, whatever it holds, or when the pause ends (after
+ * `pause` ms, or when that promise settles), whichever comes first; never rejects.
+ */
+export function answerOrPause(answer: Promise<unknown>, pause: number | Promise<void>): Promise<void> {
+  const ends = typeof pause === "number" ? new Promise<void>((resolve) => setTimeout(resolve, pause)) : pause;
+  return Promise.race([answer.then(noop, noop), ends]);
 }
+
+/** The first load's two answers, asked ahead. */
+export type FirstLoad<P, C> = { profile: P; catalog: C };
+
+export type FirstLoadQuestions<P, C> = {
+  getMe: () => Promise<P>;
+  getReportSchema: () => Promise<C>;
+  /** Fetches the signed-in screens' code. */
+  screens: () => Promise<unknown>;
+};
+
+/**
+ * Once the start-up answer says a session is held, the first load's two
+ * questions go out at once and the signed-in screens' code is fetched beside
+ * them, rather than after the root has mounted. `answers` holds both answers,
+ * or null when no session is held or either question failed: the root then
+ * asks again itself, with its handlers in place. `ready` settles once nothing
+ * more is awaited for the first screen. Neither ever rejects.
+ */
+export function askFirstLoad<P, C>(
+  storedSession: Promise<{ status: string; session?: unknown }>,
+  questions: FirstLoadQuestions<P, C>,
+): { answers: Promise<FirstLoad<P, C> | null>; ready: Promise<void> } {
+  const held = storedSession.then(
+    (reply) => reply.status === "authenticated" && Boolean(reply.session),
+    () => false,
+  );
+  const answers = held.then((yes) =>
+    yes
+      ? Promise.all([questions.getMe(), questions.getReportSchema()]).then(
+          ([profile, catalog]) => ({ profile, catalog }),
+          () => null,
+        )
+      : null,
+  );
+  const screens = held.then((yes) => (yes ? questions.screens().then(noop, noop) : undefined));
+  return { answers, ready: Promise.all([answers, screens]).then(noop) };
+}
+
+function noop(): void {}
