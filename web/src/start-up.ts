@@ -7,6 +7,10 @@ import { answerOrPause } from "$lib/app/first-answer";
 
 export const storedSession = bootstrapSessionCall();
 
+// Every screen is set in the typeface: it is fetched and made ready while the
+// rest of the page's code is evaluated and the answer is on its way.
+void document.fonts?.load("1em 'Inter Variable'").catch(() => {});
+
 /**
  * How long the root waits for that answer (and, when it holds a session, for
  * what the first signed-in screen needs) before it mounts and shows the
