@@ -53,33 +53,6 @@ Result<BootstrapResult> bootstrap_session(ApiClient& api) {
     return BootstrapResult{BootstrapStatus::LoggedOut, std::nullopt, std::nullopt};
 }
 
-void EarlyBootstrap::start(ApiClient& api) {
-    std::lock_guard lock(mutex_);
-    if (started_) return;
-    started_ = true;
-    auto promise = std::make_shared<std::promise<Result<BootstrapResult>>>();
-    answer_ = promise->get_future();
-    bool spawned = WorkerPool::shared().spawn([promise, &api] {
-        try {
-            promise->set_value(bootstrap_session(api));
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    });
-    // No worker: the question is answered when it is asked.
-    if (!spawned) answer_.reset();
-}
-
-std::optional<Result<BootstrapResult>> EarlyBootstrap::take() {
-    std::optional<std::future<Result<BootstrapResult>>> answer;
-    {
-        std::lock_guard lock(mutex_);
-        answer.swap(answer_);
-    }
-    if (!answer) return std::nullopt;
-    return answer->get();
-}
-
 Result<void> end_session(ApiClient& api) {
     std::lock_guard refresh(api.refresh_lock());
     auto stored = api.load_refresh_token();

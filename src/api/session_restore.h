@@ -1,7 +1,5 @@
 #pragma once
 // Restoring the session kept in the secret store, and signing out.
-#include <future>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -30,25 +28,6 @@ struct BootstrapResult {
 // exchanged under the refresh lock; one the service refuses as unauthorized
 // is forgotten.
 Result<BootstrapResult> bootstrap_session(ApiClient& api);
-
-// The start-up answer worked out ahead: the program starts it as it starts,
-// so the secret store's search (and the exchange of a stored token) runs
-// while the window and the page load. The page's first question takes it,
-// waiting for it if it is still being worked out; later questions, such as
-// the error screen's retry, are answered anew.
-class EarlyBootstrap {
-public:
-    // Starts the answer on a worker; a second start does nothing.
-    void start(ApiClient& api);
-    // The answer started ahead, once; nothing when none was started or it
-    // was taken already.
-    std::optional<Result<BootstrapResult>> take();
-
-private:
-    std::mutex mutex_;
-    bool started_ = false;
-    std::optional<std::future<Result<BootstrapResult>>> answer_;
-};
 
 // Under the refresh lock: revokes the stored token (if any), then forgets the
 // session here whatever the revocation did; a failed revocation is reported

@@ -84,10 +84,9 @@ int run() {
     if (!created) stop("configuração inválida do Sormavine desktop: " + created.error().describe());
     // Lives for the whole process: workers may still hold it at exit.
     AppState* state = created->release();
-    // The page's first question is whether a session is stored (and, when one
-    // is, the exchange of its token): it is answered while the window and the
-    // page load.
-    state->early_bootstrap.start(*state->api);
+    // The page's first questions (whether a session is stored and, when one
+    // is, the first load's) are answered while the window and the page load.
+    answer_start_up_ahead(*state);
 
     Shell shell;
     // Dialogs belong to the main window.

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "api/api_client.h"
-#include "api/session_restore.h"
+#include "commands/early_replies.h"
 #include "dictation/control.h"
 #include "dictation/dictation_settings.h"
 #include "files/file_dialog.h"
@@ -25,8 +25,8 @@ struct AppState {
     StagedLogos staged_logos;
     // Native open and save dialogs; tests put a fake here.
     std::shared_ptr<FileDialog> file_dialog;
-    // The start-up answer, started as the program starts.
-    EarlyBootstrap early_bootstrap;
+    // The page's first questions, asked as the program starts.
+    EarlyReplies early_replies;
 
     // Built-in base URL and the Secret Service store.
     static Result<std::unique_ptr<AppState>> create();

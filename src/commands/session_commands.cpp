@@ -16,10 +16,7 @@ CommandOutcome reply_record(Result<T> result) {
 
 }  // namespace
 
-CommandOutcome bootstrap_session(AppState& state) {
-    if (auto early = state.early_bootstrap.take()) return reply_record(std::move(*early));
-    return reply_record(sormavine::bootstrap_session(*state.api));
-}
+CommandOutcome bootstrap_session(AppState& state) { return reply_record(sormavine::bootstrap_session(*state.api)); }
 
 CommandOutcome login_crm(AppState& state, const LoginInput& input) {
     return reply_record(sormavine::login_crm(*state.api, input));

@@ -360,27 +360,46 @@ TEST_F(SessionCommands, BootstrapExchangesTheStoredToken) {
     EXPECT_EQ(state->api->access_token(), "acc-2");
 }
 
-// The program starts the answer as it starts: the page's first question gets
-// that answer, exchanged once, and a later one (the error screen's retry) is
-// answered anew.
-TEST_F(SessionCommands, TheAnswerStartedAheadServesTheFirstBootstrapOnly) {
+// As the program starts it asks what the page asks first: the first call of
+// each command takes that reply, and later calls (the error screen's retry, a
+// later load) are answered anew.
+TEST_F(SessionCommands, TheStartUpQuestionsAskedAheadServeTheirFirstCallsOnly) {
     store->set_token("stored-1");
     service.reply("POST", "auth/refresh", session_reply("acc-2", "ref-2"));
-    state->early_bootstrap.start(*state->api);
-    state->early_bootstrap.start(*state->api);
+    service.reply("GET", "me", FakeReply::text(200, R"({"user":{"id":"u-1"}})", "application/json"));
+    answer_start_up_ahead(*state);
     auto first = call("bootstrap_session");
     ASSERT_TRUE(first.ok) << first.json_text;
     EXPECT_EQ(first.json_text, std::string(R"({"status":"authenticated","session":)") + kSessionView + "}");
+    // The first load's two questions go out without being called.
+    for (auto waited = 0ms; service.count("GET", "report-schema") + service.count("GET", "me") < 2; waited += 10ms) {
+        ASSERT_LT(waited, 20s) << "the first load was not asked ahead";
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(call("get_me").json_text, R"({"user":{"id":"u-1"}})");
+    call("get_report_schema");
     EXPECT_EQ(service.count("POST", "auth/refresh"), 1u);
-    EXPECT_EQ(state->api->access_token(), "acc-2");
+    EXPECT_EQ(service.count("GET", "me"), 1u);
+    EXPECT_EQ(service.count("GET", "report-schema"), 1u);
 
+    call("get_me");
+    call("get_report_schema");
+    EXPECT_EQ(service.count("GET", "me"), 2u);
+    EXPECT_EQ(service.count("GET", "report-schema"), 2u);
     service.reply("POST", "auth/refresh", FakeReply::error(401, "unauthorized", "Sessão encerrada."));
-    auto again = call("bootstrap_session");
-    EXPECT_EQ(again.json_text, R"({"status":"loggedOut"})");
+    EXPECT_EQ(call("bootstrap_session").json_text, R"({"status":"loggedOut"})");
     auto sent = service.requests_to("POST", "auth/refresh");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].json(), (Json{{"refresh_token", "ref-2"}}));
-    EXPECT_FALSE(state->early_bootstrap.take());
+}
+
+TEST_F(SessionCommands, WithNoSessionStoredOnlyTheStartUpAnswerIsAskedAhead) {
+    answer_start_up_ahead(*state);
+    EXPECT_EQ(call("bootstrap_session").json_text, R"({"status":"loggedOut"})");
+    // The profile and the schema would have been started before that reply.
+    EXPECT_FALSE(state->early_replies.take("get_me"));
+    EXPECT_FALSE(state->early_replies.take("get_report_schema"));
+    EXPECT_TRUE(service.requests().empty());
 }
 
 TEST_F(SessionCommands, BootstrapForgetsATokenTheServiceRefusesAndKeepsItOtherwise) {
