@@ -3,9 +3,11 @@
  * Usage: first_paint PROGRAM [ARGS...] */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <fcntl.h>
@@ -25,7 +27,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: first_paint PROGRAM [ARGS...]\n");
         return 2;
     }
+    /* Right after a program has gone away the display has, now and then,
+     * refused the next client; it takes one a moment later. */
     Display* d = XOpenDisplay(NULL);
+    for (int attempt = 0; !d && attempt < 50; ++attempt) {
+        if (attempt == 0) fprintf(stderr, "first_paint: the display refused a connection (%s); trying again\n", strerror(errno));
+        usleep(100 * 1000);
+        d = XOpenDisplay(NULL);
+    }
     if (!d) {
         fprintf(stderr, "first_paint: cannot open the display %s\n", getenv("DISPLAY") ? getenv("DISPLAY") : "(unset)");
         return 2;
