@@ -11,6 +11,14 @@
 
 namespace sormavine {
 
+namespace {
+
+// A reply kept longer than this for its first call would be stale; it can
+// only wait that long when the page that was to ask went away first.
+constexpr auto kKeptFor = std::chrono::seconds(30);
+
+}  // namespace
+
 void EarlyReplies::start(std::string_view command, std::function<CommandReply()> work) {
     std::lock_guard lock(mutex_);
     if (replies_.contains(command)) return;
@@ -39,13 +47,8 @@ std::optional<CommandReply> EarlyReplies::take(std::string_view command) {
         found->second.reply = {};  // taken: the entry stays so that it is never started again
     }
     bool ready = reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    if (ready && std::chrono::steady_clock::now() - started > kept_for_) return std::nullopt;
+    if (ready && std::chrono::steady_clock::now() - started > kKeptFor) return std::nullopt;
     return reply.get();
-}
-
-void EarlyReplies::set_kept_for(std::chrono::milliseconds kept_for) {
-    std::lock_guard lock(mutex_);
-    kept_for_ = kept_for;
 }
 
 void answer_start_up_ahead(AppState& state) {

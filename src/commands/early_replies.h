@@ -29,7 +29,6 @@ public:
     // it was taken already, or it was ready longer than the time it is kept
     // for its call (it would be stale).
     std::optional<CommandReply> take(std::string_view command);
-    void set_kept_for(std::chrono::milliseconds kept_for);
 
 private:
     struct Early {
@@ -38,7 +37,6 @@ private:
     };
     std::mutex mutex_;
     std::map<std::string, Early, std::less<>> replies_;
-    std::chrono::milliseconds kept_for_{std::chrono::seconds(30)};
 };
 
 // Starts the start-up questions: bootstrap_session, then, when it holds a
