@@ -118,8 +118,8 @@ std::string command_not_found_text(std::string_view name) {
 }
 
 CommandReply run_command(const CommandSpec& spec, AppState& state, const CommandCall& call) {
-    if (auto early = state.early_replies.take(spec.name)) return std::move(*early);
     try {
+        if (auto early = state.early_replies.take(spec.name)) return std::move(*early);
         return reply_from_outcome(spec.handler(state, call));
     } catch (const std::exception&) {
         return reply_from_outcome(reject(CommandError::of(errors::kInternalError)));

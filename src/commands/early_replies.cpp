@@ -51,6 +51,11 @@ std::optional<CommandReply> EarlyReplies::take(std::string_view command) {
     return reply.get();
 }
 
+void EarlyReplies::drop_untaken() {
+    std::lock_guard lock(mutex_);
+    for (auto& [command, early] : replies_) early.reply = {};
+}
+
 void answer_start_up_ahead(AppState& state) {
     state.early_replies.start("bootstrap_session", [&state] {
         auto result = bootstrap_session(*state.api);

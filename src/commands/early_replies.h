@@ -29,6 +29,9 @@ public:
     // it was taken already, or it was ready longer than the time it is kept
     // for its call (it would be stale).
     std::optional<CommandReply> take(std::string_view command);
+    // Drops every reply not taken yet: signing in or out makes them another
+    // session's.
+    void drop_untaken();
 
 private:
     struct Early {

@@ -19,6 +19,7 @@ CommandOutcome reply_record(Result<T> result) {
 CommandOutcome bootstrap_session(AppState& state) { return reply_record(sormavine::bootstrap_session(*state.api)); }
 
 CommandOutcome login_crm(AppState& state, const LoginInput& input) {
+    state.early_replies.drop_untaken();
     return reply_record(sormavine::login_crm(*state.api, input));
 }
 
@@ -31,12 +32,14 @@ CommandOutcome request_whatsapp_code(AppState& state, const WhatsAppCodeInput& i
 }
 
 CommandOutcome verify_whatsapp_code(AppState& state, const WhatsAppVerification& input) {
+    state.early_replies.drop_untaken();
     return reply_record(sormavine::verify_whatsapp_code(*state.api, input));
 }
 
 CommandOutcome logout(AppState& state) {
     // A running dictation closes whether or not the sign-out succeeds.
     signal_dictation(state.dictation, true);
+    state.early_replies.drop_untaken();
     return to_outcome(end_session(*state.api));
 }
 

@@ -402,6 +402,16 @@ TEST_F(SessionCommands, WithNoSessionStoredOnlyTheStartUpAnswerIsAskedAhead) {
     EXPECT_TRUE(service.requests().empty());
 }
 
+// A reply asked ahead belongs to the session it was asked for: signing out
+// drops it, so the next physician's first call asks the service.
+TEST_F(SessionCommands, SigningOutDropsTheRepliesNotTakenYet) {
+    state->early_replies.start("get_me", [] { return CommandReply{true, R"("asked ahead")"}; });
+    ASSERT_TRUE(call("logout").ok);
+    state->api->set_access_token("acc-2");
+    service.reply("GET", "me", FakeReply::text(200, R"({"user":{"id":"u-2"}})", "application/json"));
+    EXPECT_EQ(call("get_me").json_text, R"({"user":{"id":"u-2"}})");
+}
+
 TEST_F(SessionCommands, BootstrapForgetsATokenTheServiceRefusesAndKeepsItOtherwise) {
     FakeReply bare_401;
     bare_401.status = 401;

@@ -12,7 +12,7 @@ import type { HistoryEntry, ReportRevision } from "../shapes/issued-reports";
 import type { CatalogResult, SchemaContract } from "../shapes/report-schema";
 import type { BootstrapResult, SessionView } from "../shapes/session";
 import type { PickerHandOver } from "../views/new-report";
-import type { FirstLoad } from "./first-answer";
+import { takeAhead, type FirstLoad } from "./first-answer";
 import { gateOf, ROUTE_LABELS, type AppStatus, type Gate, type Route } from "./routes";
 
 export type AppRootServices = {
@@ -49,15 +49,15 @@ export function commandAppRootServices(
       first = undefined;
       return answer;
     },
-    getMe: async () => {
-      const ahead = profileAhead;
+    getMe: () => {
+      const ahead = profileAhead?.then((first) => first?.profile);
       profileAhead = undefined;
-      return (await ahead)?.profile ?? session.getMe();
+      return takeAhead(ahead, session.getMe, isUnauthorized);
     },
-    getReportSchema: async () => {
-      const ahead = catalogAhead;
+    getReportSchema: () => {
+      const ahead = catalogAhead?.then((first) => first?.catalog);
       catalogAhead = undefined;
-      return (await ahead)?.catalog ?? session.getReportSchema();
+      return takeAhead(ahead, session.getReportSchema, isUnauthorized);
     },
     logout: session.logout,
     getReportRevision: async (id) => (await screenCommands()).getReportRevision(id),

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred } from "../testing/deferred";
-import { answerOrPause, askFirstLoad } from "./first-answer";
+import { answerOrPause, askFirstLoad, takeAhead } from "./first-answer";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -33,14 +33,17 @@ describe("answerOrPause", () => {
 describe("askFirstLoad", () => {
   const held = { status: "authenticated", session: { user: {} } };
   const failure = { code: "network_error", message: "Sem rede." };
+  const got = (value: string) => ({ status: "fulfilled", value });
+  const lost = { status: "rejected", reason: failure };
+  const both = { profile: got("perfil"), catalog: got("catálogo") };
   it.each([
     ["no stored session", () => Promise.resolve({ status: "loggedOut" }), {}, null, []],
     ["a failed start-up answer", () => Promise.reject(failure), {}, null, []],
     ["an authenticated answer without a session", () => Promise.resolve({ status: "authenticated" }), {}, null, []],
-    ["a held session", () => Promise.resolve(held), {}, { profile: "perfil", catalog: "catálogo" }, ["me", "schema", "screens"]],
-    ["a failed profile", () => Promise.resolve(held), { me: failure }, null, ["me", "schema", "screens"]],
-    ["a failed catalog", () => Promise.resolve(held), { schema: failure }, null, ["me", "schema", "screens"]],
-    ["screens' code that failed", () => Promise.resolve(held), { screens: failure }, { profile: "perfil", catalog: "catálogo" }, ["me", "schema", "screens"]],
+    ["a held session", () => Promise.resolve(held), {}, both, ["me", "schema", "screens"]],
+    ["a failed profile", () => Promise.resolve(held), { me: failure }, { ...both, profile: lost }, ["me", "schema", "screens"]],
+    ["a failed catalog", () => Promise.resolve(held), { schema: failure }, { ...both, catalog: lost }, ["me", "schema", "screens"]],
+    ["screens' code that failed", () => Promise.resolve(held), { screens: failure }, both, ["me", "schema", "screens"]],
   ])("%s", async (_, storedSession, failing: Record<string, unknown>, expected, expectedAsked) => {
     const asked: string[] = [];
     const question = (name: string, value: string) => () => {
@@ -72,5 +75,22 @@ describe("askFirstLoad", () => {
     screens.resolve({});
     await vi.advanceTimersByTimeAsync(0);
     expect(ready).toBe(true);
+  });
+});
+
+describe("takeAhead", () => {
+  const unauthorized = { code: "unauthorized", message: "Sessão encerrada." };
+  const failure = { code: "network_error", message: "Sem rede." };
+  const isUnauthorized = (f: unknown) => (f as { code?: string }).code === "unauthorized";
+  it.each([
+    ["nothing asked ahead", undefined, "asked again", 1],
+    ["no answer ahead", Promise.resolve(undefined), "asked again", 1],
+    ["an answer", Promise.resolve({ status: "fulfilled", value: "adiantado" } as const), "adiantado", 0],
+    ["a failure", Promise.resolve({ status: "rejected", reason: failure } as const), failure, 0],
+    ["an unauthorized failure", Promise.resolve({ status: "rejected", reason: unauthorized } as const), "asked again", 1],
+  ])("%s", async (_, ahead, expected, asks) => {
+    let asked = 0;
+    const outcome = await takeAhead(ahead, async () => (asked++, "asked again"), isUnauthorized).catch((f: unknown) => f);
+    expect([outcome, asked]).toEqual([expected, asks]);
   });
 });

@@ -7,8 +7,8 @@ export function answerOrPause(answer: Promise<unknown>, pause: number | Promise<
   return Promise.race([answer.then(noop, noop), ends]);
 }
 
-/** The first load's two answers, asked ahead. */
-export type FirstLoad<P, C> = { profile: P; catalog: C };
+/** The first load's two answers, asked ahead, each as it settled. */
+export type FirstLoad<P, C> = { profile: PromiseSettledResult<P>; catalog: PromiseSettledResult<C> };
 
 export type FirstLoadQuestions<P, C> = {
   getMe: () => Promise<P>;
@@ -20,10 +20,9 @@ export type FirstLoadQuestions<P, C> = {
 /**
  * Once the start-up answer says a session is held, the first load's two
  * questions go out at once and the signed-in screens' code is fetched beside
- * them, rather than after the root has mounted. `answers` holds both answers,
- * or null when no session is held or either question failed: the root then
- * asks again itself, with its handlers in place. `ready` settles once nothing
- * more is awaited for the first screen. Neither ever rejects.
+ * them, rather than after the root has mounted. `answers` holds how each
+ * question settled, or null when no session is held. `ready` settles once
+ * nothing more is awaited for the first screen. Neither ever rejects.
  */
 export function askFirstLoad<P, C>(
   storedSession: Promise<{ status: string; session?: unknown }>,
@@ -35,14 +34,31 @@ export function askFirstLoad<P, C>(
   );
   const answers = held.then((yes) =>
     yes
-      ? Promise.all([questions.getMe(), questions.getReportSchema()]).then(
-          ([profile, catalog]) => ({ profile, catalog }),
-          () => null,
-        )
+      ? Promise.allSettled([questions.getMe(), questions.getReportSchema()]).then(([profile, catalog]) => ({
+          profile,
+          catalog,
+        }))
       : null,
   );
   const screens = held.then((yes) => (yes ? questions.screens().then(noop, noop) : undefined));
   return { answers, ready: Promise.all([answers, screens]).then(noop) };
+}
+
+/**
+ * The answer asked ahead, when there is one: its value, or its failure again.
+ * An `unauthorized` failure is asked again instead, so that it reaches the
+ * handler that signs the physician out, which may not have been in place yet.
+ */
+export async function takeAhead<T>(
+  ahead: Promise<PromiseSettledResult<T> | undefined> | undefined,
+  ask: () => Promise<T>,
+  isUnauthorized: (failure: unknown) => boolean,
+): Promise<T> {
+  const settled = await ahead;
+  if (!settled) return ask();
+  if (settled.status === "fulfilled") return settled.value;
+  if (isUnauthorized(settled.reason)) return ask();
+  throw settled.reason;
 }
 
 function noop(): void {}
