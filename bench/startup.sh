@@ -14,6 +14,8 @@
 #   (defaults: build/release, 15, build/bench). The stored-session build is the
 #   release build with the service's address on the loopback (the `bench`
 #   preset); without it those lines are skipped.
+#   SORMAVINE_BENCH_SERVICE_DELAY_MS=N puts the fake service N ms away in each
+#   direction (bench/startup/slow_proxy.py), as a service across a network is.
 set -euo pipefail
 trap 'echo "startup.sh: line $LINENO ended with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
@@ -33,8 +35,10 @@ port=18095  # the address the bench preset's build is made for (CMakePresets.jso
 
 work="$(mktemp -d)"
 fake_pid=""
+proxy_pid=""
 cleanup() {
   if [ -n "$fake_pid" ]; then kill "$fake_pid" 2>/dev/null || true; wait "$fake_pid" 2>/dev/null || true; fi
+  if [ -n "$proxy_pid" ]; then kill "$proxy_pid" 2>/dev/null || true; wait "$proxy_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -50,7 +54,14 @@ store_session() {
 
 stored=0
 if [ -x "$stored_app" ] && [ -x "$fake" ]; then
-  "$fake" --showcase "$port" web/public/report-schema.json >"$work/base_url" &
+  delay="${SORMAVINE_BENCH_SERVICE_DELAY_MS:-0}"
+  fake_port="$port"
+  if [ "$delay" != 0 ]; then
+    fake_port=$((port + 1))
+    python3 bench/startup/slow_proxy.py "$port" "$fake_port" "$delay" &
+    proxy_pid=$!
+  fi
+  "$fake" --showcase "$fake_port" web/public/report-schema.json >"$work/base_url" &
   fake_pid=$!
   for _ in $(seq 100); do [ -s "$work/base_url" ] && break; sleep 0.1; done
   if [ -s "$work/base_url" ]; then stored=1; else echo "startup.sh: the fake service did not start (is port $port in use?)" >&2; fi
@@ -108,4 +119,5 @@ if [ "$stored" = 1 ]; then
   line "stored session: consent screen drawn" "" "${c[@]}"
   line "stored session: home screen with the account summary drawn (consent pressed at once)" 1.6 "${h[@]}"
 fi
+[ "${SORMAVINE_BENCH_SERVICE_DELAY_MS:-0}" = 0 ] || echo "the fake service held ${SORMAVINE_BENCH_SERVICE_DELAY_MS} ms away in each direction"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
