@@ -64,7 +64,7 @@ if [ -x "$stored_app" ] && [ -x "$fake" ]; then
   "$fake" --showcase "$fake_port" web/public/report-schema.json >"$work/base_url" &
   fake_pid=$!
   for _ in $(seq 100); do [ -s "$work/base_url" ] && break; sleep 0.1; done
-  if [ -s "$work/base_url" ]; then stored=1; else echo "startup.sh: the fake service did not start (is port $port in use?)" >&2; fi
+  if [ -s "$work/base_url" ]; then stored=1; else echo "startup.sh: the fake service did not start (is port $fake_port in use?)" >&2; fi
 else
   echo "startup.sh: no stored-session build in $stored_build (cmake --preset bench && cmake --build --preset bench); its lines are skipped" >&2
 fi

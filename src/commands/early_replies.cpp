@@ -6,6 +6,7 @@
 #include "commands/app_state.h"
 #include "commands/account_commands.h"
 #include "commands/schema_commands.h"
+#include "commands/session_commands.h"
 #include "error/messages.h"
 #include "util/runtime.h"
 
@@ -13,8 +14,9 @@ namespace sormavine {
 
 namespace {
 
-// A reply kept longer than this for its first call would be stale; it can
-// only wait that long when the page that was to ask went away first.
+// A reply already in when its first call comes this long after it was started
+// would be stale; that happens only when the page that was to ask went away
+// first.
 constexpr auto kKeptFor = std::chrono::seconds(30);
 
 }  // namespace
@@ -64,8 +66,7 @@ void answer_start_up_ahead(AppState& state) {
             state.early_replies.start("get_report_schema",
                                       [&state] { return reply_from_outcome(commands::get_report_schema(state)); });
         }
-        if (!result) return reply_from_outcome(reject(std::move(result.error())));
-        return reply_from_outcome(ReplyValue(result->to_json()));
+        return reply_from_outcome(commands::bootstrap_reply(std::move(result)));
     });
 }
 

@@ -26,8 +26,8 @@ public:
     // command already started is left as it is.
     void start(std::string_view command, std::function<CommandReply()> work);
     // The reply worked out for `command`, once; nothing when none was started,
-    // it was taken already, or it was ready longer than the time it is kept
-    // for its call (it would be stale).
+    // it was taken or dropped already, or it is in but was started too long
+    // ago (it would be stale).
     std::optional<CommandReply> take(std::string_view command);
     // Drops every reply not taken yet: signing in or out makes them another
     // session's.

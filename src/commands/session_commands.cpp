@@ -16,7 +16,9 @@ CommandOutcome reply_record(Result<T> result) {
 
 }  // namespace
 
-CommandOutcome bootstrap_session(AppState& state) { return reply_record(sormavine::bootstrap_session(*state.api)); }
+CommandOutcome bootstrap_reply(Result<BootstrapResult> result) { return reply_record(std::move(result)); }
+
+CommandOutcome bootstrap_session(AppState& state) { return bootstrap_reply(sormavine::bootstrap_session(*state.api)); }
 
 CommandOutcome login_crm(AppState& state, const LoginInput& input) {
     state.early_replies.drop_untaken();
