@@ -41,24 +41,23 @@ export function commandAppRootServices(
   firstLoad?: Promise<FirstLoad<Profile, CatalogResult> | null>,
 ): AppRootServices {
   let first = storedSession;
-  let profileAhead = firstLoad;
-  let catalogAhead = firstLoad;
+  // A first-load question takes its answer asked ahead once; later calls ask.
+  const firstOrAsk = <T>(pick: (answers: FirstLoad<Profile, CatalogResult>) => PromiseSettledResult<T>, ask: () => Promise<T>) => {
+    let ahead = firstLoad;
+    return (): Promise<T> => {
+      const mine = ahead?.then((answers) => (answers ? pick(answers) : undefined));
+      ahead = undefined;
+      return takeAhead(mine, ask, isUnauthorized);
+    };
+  };
   return {
     bootstrapSession: () => {
       const answer = first ?? session.bootstrapSessionCall();
       first = undefined;
       return answer;
     },
-    getMe: () => {
-      const ahead = profileAhead?.then((first) => first?.profile);
-      profileAhead = undefined;
-      return takeAhead(ahead, session.getMe, isUnauthorized);
-    },
-    getReportSchema: () => {
-      const ahead = catalogAhead?.then((first) => first?.catalog);
-      catalogAhead = undefined;
-      return takeAhead(ahead, session.getReportSchema, isUnauthorized);
-    },
+    getMe: firstOrAsk((answers) => answers.profile, session.getMe),
+    getReportSchema: firstOrAsk((answers) => answers.catalog, session.getReportSchema),
     logout: session.logout,
     getReportRevision: async (id) => (await screenCommands()).getReportRevision(id),
     discardWorksheetFile: async (id) => (await screenCommands()).discardWorksheetFile(id),

@@ -6,13 +6,14 @@ beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
 describe("answerOrPause", () => {
+  const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
   it.each([
     ["an answer", (d: ReturnType<typeof deferred<string>>) => d.resolve("loggedOut")],
     ["a failure", (d: ReturnType<typeof deferred<string>>) => d.reject(new Error("sem rede"))],
   ])("settles with %s before the pause ends", async (_, settle) => {
     const answer = deferred<string>();
     let done = false;
-    void answerOrPause(answer.promise, 150).then(() => (done = true));
+    void answerOrPause(answer.promise, pause(150)).then(() => (done = true));
     await vi.advanceTimersByTimeAsync(100);
     expect(done).toBe(false);
     settle(answer);
@@ -22,7 +23,7 @@ describe("answerOrPause", () => {
 
   it("settles when the pause ends without an answer", async () => {
     let done = false;
-    void answerOrPause(new Promise(() => {}), 150).then(() => (done = true));
+    void answerOrPause(new Promise(() => {}), pause(150)).then(() => (done = true));
     await vi.advanceTimersByTimeAsync(149);
     expect(done).toBe(false);
     await vi.advanceTimersByTimeAsync(1);

@@ -1,10 +1,6 @@
-/**
- * Settles when `answer` settles, whatever it holds, or when the pause ends (after
- * `pause` ms, or when that promise settles), whichever comes first; never rejects.
- */
-export function answerOrPause(answer: Promise<unknown>, pause: number | Promise<void>): Promise<void> {
-  const ends = typeof pause === "number" ? new Promise<void>((resolve) => setTimeout(resolve, pause)) : pause;
-  return Promise.race([answer.then(noop, noop), ends]);
+/** Settles when `answer` settles, whatever it holds, or when `pauseEnds` does, whichever comes first; never rejects. */
+export function answerOrPause(answer: Promise<unknown>, pauseEnds: Promise<void>): Promise<void> {
+  return Promise.race([answer.then(noop, noop), pauseEnds]);
 }
 
 /** The first load's two answers, asked ahead, each as it settled. */
