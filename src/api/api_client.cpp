@@ -11,9 +11,7 @@ namespace {
 
 std::unexpected<CommandError> unauthorized() { return fail(errors::kUnauthorized); }
 
-std::unexpected<CommandError> invalid_server_response() {
-    return fail(errors::kInvalidServerResponse);
-}
+std::unexpected<CommandError> invalid_server_response() { return fail(errors::kInvalidServerResponse); }
 
 CommandError store_no_answer() { return CommandError::of(store_errors::kNoAnswer); }
 
@@ -49,8 +47,8 @@ Result<std::unique_ptr<ApiClient>> ApiClient::create(std::string_view base_url, 
                                                      ApiClientOptions options) {
     auto parsed = parse_absolute_url(base_url);
     bool loopback_http = parsed && parsed->scheme == "http" && is_loopback_host(parsed->host);
-    auto http = HttpClient::create(HttpSettings{
-        .user_agent = kUserAgent, .limits = options.limits, .allow_http_redirects = loopback_http});
+    auto http = HttpClient::create(
+        HttpSettings{.user_agent = kUserAgent, .limits = options.limits, .allow_http_redirects = loopback_http});
     if (!http) return std::unexpected(std::move(http.error()));
     if (!parsed) return fail(errors::kInvalidAddress);
     if (parsed->scheme != "https" && !loopback_http) {
@@ -82,8 +80,7 @@ void ApiClient::set_access_token(std::optional<std::string> token) {
 
 Result<std::optional<std::string>> ApiClient::load_refresh_token() {
     auto store = store_;
-    return run_blocking<std::optional<std::string>>([store] { return store->load_refresh_token(); },
-                                                    store_no_answer());
+    return run_blocking<std::optional<std::string>>([store] { return store->load_refresh_token(); }, store_no_answer());
 }
 
 Result<void> ApiClient::save_refresh_token(const std::string& token) {
@@ -115,6 +112,7 @@ Result<HttpResponse> ApiClient::send_once(const ApiRequest& description, const s
     if (token) request.headers.push_back({"Authorization", bearer_value(*token)});
     bool has_body = !std::holds_alternative<std::monostate>(description.body);
     request.body_carries_secret = description.body_carries_secret.value_or(!token && has_body);
+    request.abandoned = description.abandoned;
     if (const auto* json = std::get_if<const Json*>(&description.body)) {
         auto text = serialize_body(**json);
         if (!text) return fail(errors::kInvalidRequest);
@@ -163,9 +161,8 @@ Result<T> ApiClient::exchange(const ApiRequest& request, Finish finish) {
 }
 
 Result<HttpResponse> ApiClient::send(const ApiRequest& request) {
-    return exchange<HttpResponse>(request, [](HttpResponse&& response) -> Result<HttpResponse> {
-        return std::move(response);
-    });
+    return exchange<HttpResponse>(request,
+                                  [](HttpResponse&& response) -> Result<HttpResponse> { return std::move(response); });
 }
 
 Result<HttpResponse> ApiClient::send_authorized(HttpMethod method, std::string_view path,

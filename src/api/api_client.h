@@ -7,6 +7,7 @@
 // access-token lock is held only to copy or replace the token, never across a
 // request or a store call.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,6 +79,10 @@ struct ApiRequest {
     // By default a body sent without the bearer token carries a secret (a
     // code, a phone number, a refresh token) and nothing else does.
     std::optional<bool> body_carries_secret;
+    // Gives up this request's own attempts (HttpRequest::abandoned). A token
+    // refresh between them is never given up: the service may already have
+    // replaced the stored refresh token, and only its answer carries the new one.
+    std::function<bool()> abandoned;
 };
 
 class ApiClient {

@@ -51,6 +51,7 @@ struct Transfer {
     CURL* easy = nullptr;
     std::size_t success_cap = 0;
     std::chrono::milliseconds read_idle{};
+    std::function<bool()> abandoned;
     Clock::time_point last_activity = Clock::now();
     curl_off_t last_down = 0;
     curl_off_t last_up = 0;
@@ -84,6 +85,7 @@ public:
     std::optional<CURLcode> run(Transfer& t, bool stop_at_headers) {
         if (!added_) return CURLE_FAILED_INIT;
         for (;;) {
+            if (t.abandoned && t.abandoned()) return CURLE_ABORTED_BY_CALLBACK;
             int running = 0;
             if (curl_multi_perform(multi_, &running) != CURLM_OK) return CURLE_FAILED_INIT;
             if (running == 0) break;
@@ -134,7 +136,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
             t->headers.clear();
             t->headers_done = false;
             auto space = line.find(' ');
-            t->line_status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+            t->line_status =
+                space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
             return line.size();
         }
         std::string_view content = trim_spaces(line);
@@ -332,6 +335,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
             transfer.easy = h;
             transfer.success_cap = request.body_cap;
             transfer.read_idle = settings_.limits.read_idle;
+            transfer.abandoned = request.abandoned;
 
             curl_slist* raw_list = nullptr;
             auto add_header = [&](const std::string& line) {
@@ -364,7 +368,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
                 curl_easy_setopt(h, CURLOPT_VERBOSE, 0L) == CURLE_OK &&
                 curl_easy_setopt(h, CURLOPT_USERAGENT, settings_.user_agent.c_str()) == CURLE_OK &&
                 curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS)) == CURLE_OK &&
-                curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.limits.connect.count())) == CURLE_OK &&
+                curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.limits.connect.count())) ==
+                    CURLE_OK &&
                 curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count())) == CURLE_OK &&
                 curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
                 curl_easy_setopt(h, CURLOPT_SHARE, shared_->share) == CURLE_OK &&
@@ -384,12 +389,14 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
                 case HttpMethod::Post: ok = curl_easy_setopt(h, CURLOPT_POST, 1L) == CURLE_OK; break;
                 case HttpMethod::Put:
                 case HttpMethod::Delete:
-                    ok = curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, std::string(method_name(method)).c_str()) == CURLE_OK;
+                    ok = curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, std::string(method_name(method)).c_str()) ==
+                         CURLE_OK;
                     break;
             }
             const bool sends_payload = method == HttpMethod::Post || body->has_value();
             if (ok && sends_payload) {
-                ok = curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size())) == CURLE_OK &&
+                ok = curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size())) ==
+                         CURLE_OK &&
                      curl_easy_setopt(h, CURLOPT_POSTFIELDS, payload.data()) == CURLE_OK;
             }
             if (!ok) return network_error();
@@ -417,13 +424,15 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
                 auto current = parse_absolute_url(url);
                 auto target = parse_absolute_url(location);
                 if (!current || !target) return network_error();
-                bool scheme_ok = target->scheme == "https" ||
-                                 (target->scheme == "http" && settings_.allow_http_redirects && is_loopback_host(target->host));
+                bool scheme_ok =
+                    target->scheme == "https" ||
+                    (target->scheme == "http" && settings_.allow_http_redirects && is_loopback_host(target->host));
                 if (!scheme_ok) return network_error();
                 if (target->origin() != current->origin()) {
                     if (request.body_carries_secret) return network_error();
                     // The bearer token is for the service alone.
-                    std::erase_if(request_headers, [](const HttpHeader& header) { return iequals(header.name, "Authorization"); });
+                    std::erase_if(request_headers,
+                                  [](const HttpHeader& header) { return iequals(header.name, "Authorization"); });
                 }
                 if (status == 303 || ((status == 301 || status == 302) && method == HttpMethod::Post)) {
                     if (method != HttpMethod::Get) method = HttpMethod::Get;
@@ -437,7 +446,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
             if (!rc) return HttpResponse(static_cast<std::uint16_t>(status), std::move(headers), std::move(pending));
             std::optional<BodyFailure> failure;
             if (*rc != CURLE_OK) failure = transfer.body_failure.value_or(BodyFailure::Transport);
-            return HttpResponse(static_cast<std::uint16_t>(status), std::move(headers), std::move(transfer.body), failure);
+            return HttpResponse(static_cast<std::uint16_t>(status), std::move(headers), std::move(transfer.body),
+                                failure);
         }
     } catch (...) {
         return network_error();

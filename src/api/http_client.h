@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ struct HttpRequest {
     // a redirect only within its own origin. Any other request follows one to
     // another origin too, without its Authorization header from there on.
     bool body_carries_secret = true;
+    // Asked from the sending thread while the request waits (a few times a
+    // second): true gives the request up as a network_error, its body too.
+    std::function<bool()> abandoned;
 };
 
 enum class BodyFailure {

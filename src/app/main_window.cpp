@@ -39,9 +39,9 @@ void place(GtkWindow* window) {
         outer_w = std::max(frame.width, inner_w);
         outer_h = std::max(frame.height, inner_h);
     }
-    auto placement = place_main_window(Rect{work.x, work.y, work.width, work.height}, static_cast<std::uint32_t>(inner_w),
-                                       static_cast<std::uint32_t>(inner_h), static_cast<std::uint32_t>(outer_w),
-                                       static_cast<std::uint32_t>(outer_h));
+    auto placement = place_main_window(Rect{work.x, work.y, work.width, work.height},
+                                       static_cast<std::uint32_t>(inner_w), static_cast<std::uint32_t>(inner_h),
+                                       static_cast<std::uint32_t>(outer_w), static_cast<std::uint32_t>(outer_h));
     gtk_window_resize(window, static_cast<int>(placement.inner_width), static_cast<int>(placement.inner_height));
     gtk_window_move(window, placement.x, placement.y);
 }
@@ -66,7 +66,10 @@ Result<void> center_main_window(Shell& shell) {
 }
 
 void handle_window_event(AppState& state, const WindowEvent& event) {
-    if (event.kind == WindowEventKind::Destroyed) signal_dictation(state.dictation, true);
+    // A session streams for the page of the main window that started it: once
+    // that page is gone, nobody listens to what it records.
+    bool page_gone = event.kind == WindowEventKind::PageGone && event.label == kMainWindowLabel;
+    if (event.kind == WindowEventKind::Destroyed || page_gone) signal_dictation(state.dictation, true);
 }
 
 }  // namespace sormavine

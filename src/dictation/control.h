@@ -55,6 +55,12 @@ private:
     bool sender_open_ = true;
 };
 
+// A cancel, or a sender that went away (only when the application is
+// leaving).
+inline bool cancel_requested(const ControlWatch& control) {
+    return !control.sender_open() || control.current() == DictationControl::Cancel;
+}
+
 struct DictationHandle {
     Uuid id;
     std::shared_ptr<ControlWatch> control;

@@ -24,7 +24,9 @@ struct ShellWindow {
     WebKitWebView* view = nullptr;
 };
 
-enum class WindowEventKind { Destroyed, CloseRequested, Focused, Resized, Moved };
+// PageGone: the window's web process ended (it crashed or was killed); the
+// page that was running there is gone, and a new one is loaded.
+enum class WindowEventKind { Destroyed, CloseRequested, Focused, Resized, Moved, PageGone };
 
 struct WindowEvent {
     std::string label;

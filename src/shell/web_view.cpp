@@ -15,7 +15,8 @@ constexpr const char* kLabelKey = "sormavine-window-label";
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         return FALSE;
     }
     WebKitNavigationAction* action =
@@ -30,7 +31,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     // physician clicked them.
     if (target.starts_with("https://") && webkit_navigation_action_is_user_gesture(action)) {
         GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-        gtk_show_uri_on_window(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, uri, GDK_CURRENT_TIME, nullptr);
+        gtk_show_uri_on_window(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, uri, GDK_CURRENT_TIME,
+                               nullptr);
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -42,6 +44,7 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return
 // restores the session from the keyring as at start-up).
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
+    entry->host->emit(WindowEvent{entry->label, WindowEventKind::PageGone});
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     webkit_web_view_load_uri(view, entry->page_uri.c_str());
 }

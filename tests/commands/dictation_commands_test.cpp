@@ -2,7 +2,14 @@
 // connection, the loop's states with scaled time limits, the frames the
 // service sees and the events the page receives.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
 #include <set>
 #include <stdexcept>
 
@@ -14,6 +21,20 @@ namespace sormavine::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// From here on, getrandom fails with `error` on this thread and on the
+// threads it starts, as under a sandbox that forbids it or on a kernel
+// without it.
+bool refuse_getrandom(int error) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{.len = static_cast<unsigned short>(std::size(filter)), .filter = filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 TEST(DictationDefaults, AreTheRealLimits) {
     DictationTimings timings;
@@ -146,12 +167,14 @@ TEST_F(Dictation, NormalRunSendsAudioThenFinishAndRepliesAfterEveryEvent) {
     signal_dictation(state->dictation, false);
     auto outcome = call.get();
     EXPECT_EQ(reply_text(outcome), "null");
-    EXPECT_EQ(channel->seen(), (std::vector<std::string>{
-                                   R"({"type":"ready"})",
-                                   R"({"confirmed":"fígado","cursor_utf16":null,"display_body":null,"display_cursor_utf16":null,"provisional":"","type":"transcript"})",
-                                   R"({"phase":"formatting","type":"status"})",
-                                   R"({"type":"done"})",
-                               }));
+    EXPECT_EQ(
+        channel->seen(),
+        (std::vector<std::string>{
+            R"({"type":"ready"})",
+            R"({"confirmed":"fígado","cursor_utf16":null,"display_body":null,"display_cursor_utf16":null,"provisional":"","type":"transcript"})",
+            R"({"phase":"formatting","type":"status"})",
+            R"({"type":"done"})",
+        }));
     EXPECT_TRUE(channel->ended);
     EXPECT_FALSE(state->dictation.occupied());
 
@@ -221,8 +244,7 @@ TEST_F(Dictation, EndsWithoutReadyFinishBeforeReadyAndCancels) {
             // The pong comes once the session loop reads: the connection is
             // complete (a cancel before that ends it without a Close frame).
             ws.send_frame(kWsPing, "up");
-            for (auto frame = ws.read_frame(); frame && frame->opcode != kWsPong; frame = ws.read_frame()) {
-            }
+            for (auto frame = ws.read_frame(); frame && frame->opcode != kWsPong; frame = ws.read_frame()) {}
             connected.set_value();
             ws.drain(3s);
         });
@@ -310,7 +332,11 @@ TEST_F(Dictation, ServiceFramesThatEndTheSession) {
          },
          ready},
         {"text that is not JSON", [](FakeWebSocket& ws) { ws.send_text("{oops"); }, {}},
-        {"document without body", [](FakeWebSocket& ws) { ws.send_json({{"type", "document"}}); }, {}},
+        {"document without body",
+         [](FakeWebSocket& ws) {
+             ws.send_json({{"type", "document"}});
+         },
+         {}},
         {"frame cut in the middle", [](FakeWebSocket& ws) { ws.send_raw(std::string("\x81\x10{\"type\"", 9)); }, {}},
         {"connection closed", [](FakeWebSocket&) {}, {}},
         {"second ready ignored, then binary",
@@ -400,7 +426,8 @@ TEST_F(Dictation, AFloodOfTranscriptsWaitsForThePage) {
     serve([&](FakeWebSocket& ws) {
         ws.send_json({{"type", "ready"}});
         for (int i = 0; i < kFlood; ++i) {
-            if (!ws.send_json({{"type", "transcript"}, {"confirmed", std::to_string(i)}, {"provisional", padding}})) return;
+            if (!ws.send_json({{"type", "transcript"}, {"confirmed", std::to_string(i)}, {"provisional", padding}}))
+                return;
         }
         flooded = true;
         ws.send_json({{"type", "done"}});
@@ -601,14 +628,14 @@ TEST_F(Dictation, EveryHandshakeKeyAndFrameMaskIsFresh) {
 }
 
 TEST_F(Dictation, AFaultEscapingTheSessionLeavesNothingBehind) {
-    // The page's channel fails on the first event; the fault reaches the
-    // caller (the dispatcher answers it as an internal error).
+    // The page's channel fails on the first event: the session ends as any
+    // failed emit does.
     channel->throws = true;
     serve([](FakeWebSocket& ws) {
         ws.send_json({{"type", "ready"}});
         ws.drain(5s);
     });
-    EXPECT_THROW(commands::start_dictation(*state, channel, std::nullopt, "main"), std::runtime_error);
+    EXPECT_EQ(reply_text(start().get()), kFailed);
     // The slot is free, and a signal (the window closing) wakes nothing:
     // the session's io_context is gone.
     EXPECT_FALSE(state->dictation.occupied());
@@ -623,6 +650,27 @@ TEST_F(Dictation, AFaultEscapingTheSessionLeavesNothingBehind) {
         ws.drain(2s);
     });
     EXPECT_EQ(reply_text(start().get()), "null");
+}
+
+TEST_F(Dictation, ARandomSourceTheSystemRefusesFailsTheSession) {
+    // The handshake key and the frames' masks need the kernel's random
+    // source. Each case runs in a process of its own, since the filter
+    // cannot be lifted.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    serve([](FakeWebSocket& ws) {
+        ws.send_json({{"type", "done"}});
+        ws.drain(2s);
+    });
+    for (int error : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(error);
+        EXPECT_EXIT(
+            {
+                if (!refuse_getrandom(error)) std::_Exit(2);
+                const bool failed = reply_text(start().get()) == kFailed;
+                std::_Exit(failed && !state->dictation.occupied() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

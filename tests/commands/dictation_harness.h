@@ -85,6 +85,9 @@ public:
     // The stream reports an error as it is stopped, as a device pulled out
     // at that moment would.
     std::atomic<bool> fail_on_stop{false};
+    // While set, the stream delivers nothing (a silent device), so a stuck
+    // session's queue does not fill.
+    std::atomic<bool> paused{false};
 
 private:
     class Stream final : public AudioStream {
@@ -106,7 +109,7 @@ private:
                 std::vector<std::int16_t> samples(240);
                 for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 7);
                 while (running_) {
-                    on_data_(std::span<const std::int16_t>(samples));
+                    if (!owner_.paused) on_data_(std::span<const std::int16_t>(samples));
                     std::this_thread::sleep_for(10ms);
                 }
             });
@@ -139,8 +142,8 @@ private:
 };
 
 inline DictationTimings short_timings() {
-    return DictationTimings{.connect = 2s, .ready = 600ms, .recording = 5s, .done_wait = 400ms,
-                            .done_wait_with_builder = 1500ms};
+    return DictationTimings{
+        .connect = 2s, .ready = 600ms, .recording = 5s, .done_wait = 400ms, .done_wait_with_builder = 1500ms};
 }
 
 inline const std::string kFailed =

@@ -1,11 +1,12 @@
 // Dictation sessions whose network stops answering: in every state a cancel
-// ends the session at once with null, and the time limits end it with
-// dictation_failed, however long the service would hold on; the slot is then
-// free at once.
+// ends the session at once with null, the time limits end it with
+// dictation_failed and a full audio queue with microphone_unavailable,
+// however long the service would hold on; the slot is then free at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 
@@ -18,45 +19,82 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 enum class Stall {
+    // The preflight request reaches the service, which never answers it.
+    Preflight,
     // The upgrade request reaches the service, which never answers it.
     Upgrade,
     // A wss connection is accepted and the TLS handshake never answered.
     Tls,
     // Upgraded; the service reads nothing, so the builder frame is stuck.
     BuilderUnread,
-    // "ready", then the service reads nothing: an audio frame is stuck.
+    // "ready", then the service reads nothing: an audio frame is stuck. The
+    // microphone then falls silent, so the audio queue never fills.
     RecordingUnread,
     // As above, then a finish: the queued audio and "finish" cannot go out.
     FinishingUnread,
     // "finish" went out; the service never answers "done".
     FinishSentNoDone,
+    // "ready", then the service reads nothing while the microphone goes on:
+    // the audio queue fills behind the stuck write.
+    UplinkDead,
+    // The builder frame is stuck; the service sends a text frame that is not
+    // UTF-8, which Beast answers by closing the connection itself (its read
+    // then waits for our write), and reads again once the page cancelled.
+    RejectedFrameBehindStuckWrite,
 };
 
-// Limits far beyond the test's own bounds: only a cancel can end the session
-// in time.
-constexpr DictationTimings kNoLimits{.connect = 120s, .ready = 120s, .recording = 120s, .done_wait = 120s,
-                                     .done_wait_with_builder = 120s};
+// Limits far beyond the test's own bounds: only a cancel, or the capture
+// giving up, can end the session in time.
+constexpr DictationTimings kNoLimits{
+    .connect = 120s, .ready = 120s, .recording = 120s, .done_wait = 120s, .done_wait_with_builder = 120s};
+
+// A session that never ended would hold the test forever in the destructor
+// of its future: the whole run fails at once instead.
+CommandOutcome await_end(std::future<CommandOutcome>& call, std::chrono::seconds limit) {
+    if (call.wait_for(limit) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: the dictation session did not end within %lld s\n",
+                     static_cast<long long>(limit.count()));
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    return call.get();
+}
 
 class DictationStall : public Dictation {
 public:
     // Sets up the service side of `stall` and starts a session against it.
     std::future<CommandOutcome> begin(Stall stall) {
         reached = std::make_shared<std::promise<void>>();
+        resume = std::make_shared<std::promise<void>>();
         auto reached_now = reached;
+        auto resume_now = resume;
+        auto mic = microphone;
         switch (stall) {
+            case Stall::Preflight: {
+                FakeReply never;
+                never.stall = true;
+                service.reply("GET", "me", never);
+                return start();
+            }
             case Stall::Upgrade: service.hold_upgrade("me/dictation"); return start();
             case Stall::Tls: return start_tls();
             case Stall::BuilderUnread:
-                serve([reached_now](FakeWebSocket& ws) {
-                    reached_now->set_value();
-                    ws.stall(90s);
-                }, false);
+                serve(
+                    [reached_now](FakeWebSocket& ws) {
+                        if (ws.wait_client_stuck()) reached_now->set_value();
+                        ws.stall(90s);
+                    },
+                    false);
                 return start(Json{{"type", "builder"}, {"body", std::string(127'000, 'x')}});
             case Stall::RecordingUnread:
             case Stall::FinishingUnread:
-                serve([](FakeWebSocket& ws) {
+                serve([reached_now, mic](FakeWebSocket& ws) {
                     ws.send_json({{"type", "ready"}});
                     ws.stop_reading();
+                    if (ws.wait_client_stuck()) {
+                        mic->paused = true;
+                        reached_now->set_value();
+                    }
                     ws.stall(90s);
                 });
                 return start();
@@ -67,6 +105,25 @@ public:
                     ws.stall(90s);
                 });
                 return start();
+            case Stall::UplinkDead:
+                serve([](FakeWebSocket& ws) {
+                    ws.send_json({{"type", "ready"}});
+                    ws.stop_reading();
+                    ws.stall(90s);
+                });
+                return start();
+            case Stall::RejectedFrameBehindStuckWrite:
+                serve(
+                    [reached_now, resume_now](FakeWebSocket& ws) {
+                        if (!ws.wait_client_stuck()) return;
+                        ws.send_frame(kWsText, "\xff\xfe not UTF-8");
+                        reached_now->set_value();
+                        if (resume_now->get_future().wait_for(30s) != std::future_status::ready) return;
+                        ws.widen_buffers();
+                        ws.drain(10s);
+                    },
+                    false);
+                return start(Json{{"type", "builder"}, {"body", std::string(127'000, 'x')}});
         }
         return {};
     }
@@ -74,21 +131,24 @@ public:
     // Waits until the session is in `stall`.
     void reach(Stall stall) {
         switch (stall) {
+            case Stall::Preflight: ASSERT_TRUE(service.wait_for("GET", "me", 1, 10s)); return;
             case Stall::Upgrade: ASSERT_TRUE(service.wait_for("GET", "me/dictation", 1, 10s)); return;
             case Stall::Tls: ASSERT_TRUE(service.wait_silent_connections(++tls_connections, 10s)); return;
             case Stall::BuilderUnread:
-                ASSERT_EQ(reached->get_future().wait_for(10s), std::future_status::ready);
-                return;
+            case Stall::RejectedFrameBehindStuckWrite:
             case Stall::RecordingUnread:
             case Stall::FinishingUnread:
-                ASSERT_TRUE(channel->wait_for(1, 10s));
-                ASSERT_TRUE(capture_gave_up());
+                ASSERT_EQ(reached->get_future().wait_for(30s), std::future_status::ready);
                 if (stall == Stall::FinishingUnread) signal(false);
                 return;
             case Stall::FinishSentNoDone:
                 ASSERT_TRUE(channel->wait_for(1, 10s));
                 signal(false);
                 ASSERT_EQ(reached->get_future().wait_for(10s), std::future_status::ready);
+                return;
+            case Stall::UplinkDead:
+                ASSERT_TRUE(channel->wait_for(1, 10s));
+                ASSERT_TRUE(capture_gave_up());
                 return;
         }
     }
@@ -130,83 +190,113 @@ public:
     }
 
     std::shared_ptr<std::promise<void>> reached;
+    std::shared_ptr<std::promise<void>> resume;
     std::shared_ptr<ControlWatch> tls_control;
     std::size_t tls_connections = 0;
 };
 
-TEST_F(DictationStall, EveryStalledStateEndsOnCancelAndOnItsLimits) {
+TEST_F(DictationStall, EveryStalledStateEnds) {
+    using Shorten = void (*)(DictationTimings&);
     struct Case {
         const char* name;
         Stall stall;
-        // The limit under test, shortened.
-        void (*shorten)(DictationTimings&);
+        // Cancelled once the stall is reached; otherwise left to `shorten`'s
+        // limit (nothing shortened: the real limits) to end with `expected`.
+        bool cancel;
+        Shorten shorten = nullptr;
+        std::string expected = "null";
     };
+    // A few seconds: far below the test's bounds, and long enough that a
+    // loaded machine reaches the stall before the limit passes.
     const Case cases[] = {
-        {"upgrade never answered", Stall::Upgrade, [](DictationTimings& t) { t.connect = 1s; }},
-        {"TLS never answered", Stall::Tls, [](DictationTimings& t) { t.connect = 1s; }},
-        {"no ready, the builder frame unread", Stall::BuilderUnread, [](DictationTimings& t) { t.ready = 1s; }},
+        {"preflight never answered, cancelled", Stall::Preflight, true},
+        {"upgrade never answered, cancelled", Stall::Upgrade, true},
+        {"upgrade never answered, its limit", Stall::Upgrade, false, [](DictationTimings& t) { t.connect = 3s; },
+         kFailed},
+        {"TLS never answered, cancelled", Stall::Tls, true},
+        {"TLS never answered, its limit", Stall::Tls, false, [](DictationTimings& t) { t.connect = 3s; }, kFailed},
+        {"no ready, the builder frame unread, cancelled", Stall::BuilderUnread, true},
+        {"no ready, the builder frame unread, its limit", Stall::BuilderUnread, false,
+         [](DictationTimings& t) { t.ready = 3s; }, kFailed},
+        {"recording, the service reads nothing, cancelled", Stall::RecordingUnread, true},
         // The recording limit begins a finish; the done-wait then ends it.
-        {"recording, the service reads nothing", Stall::RecordingUnread,
+        {"recording, the service reads nothing, its limits", Stall::RecordingUnread, false,
          [](DictationTimings& t) {
              t.recording = 3s;
-             t.done_wait = 500ms;
-         }},
-        {"finishing, the service reads nothing", Stall::FinishingUnread, [](DictationTimings& t) { t.done_wait = 500ms; }},
-        {"finish sent, no done", Stall::FinishSentNoDone, [](DictationTimings& t) { t.done_wait = 500ms; }},
+             t.done_wait = 3s;
+         },
+         kFailed},
+        {"finishing, the service reads nothing, cancelled", Stall::FinishingUnread, true},
+        {"finishing, the service reads nothing, its limit", Stall::FinishingUnread, false,
+         [](DictationTimings& t) { t.done_wait = 3s; }, kFailed},
+        {"finish sent, no done, cancelled", Stall::FinishSentNoDone, true},
+        {"finish sent, no done, its limit", Stall::FinishSentNoDone, false,
+         [](DictationTimings& t) { t.done_wait = 3s; }, kFailed},
+        // The real 30-chunk queue and the real limits: the full queue ends it.
+        {"the uplink dead while recording", Stall::UplinkDead, false, nullptr, kMicrophoneUnavailable},
+        {"a frame Beast rejects behind a stuck write, cancelled", Stall::RejectedFrameBehindStuckWrite, true},
     };
     for (const auto& c : cases) {
-        for (bool cancel : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (cancel ? ", cancelled" : ", limits"));
-            service.clear_requests();
-            channel = std::make_shared<RecordingChannel>();
-            microphone = std::make_shared<FakeMicrophone>();
-            tls_control = nullptr;
-            DictationTimings limits = kNoLimits;
-            if (!cancel) c.shorten(limits);
-            state->dictation_settings = DictationSettings{microphone, limits};
+        SCOPED_TRACE(c.name);
+        service.clear_requests();
+        service.reply("GET", "me", FakeReply::json(200, {{"id", "u1"}}));
+        channel = std::make_shared<RecordingChannel>();
+        microphone = std::make_shared<FakeMicrophone>();
+        tls_control = nullptr;
+        DictationTimings limits = kNoLimits;
+        if (c.shorten) c.shorten(limits);
+        state->dictation_settings = DictationSettings{microphone, limits};
 
-            auto call = begin(c.stall);
-            reach(c.stall);
-            auto asked = Clock::now();
-            if (cancel) signal(true);
-            // Far sooner than the service (90 s) or the other limits would
-            // end it.
-            ASSERT_EQ(call.wait_for(30s), std::future_status::ready);
-            auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
-            EXPECT_EQ(reply_text(call.get()), cancel ? "null" : kFailed);
-            if (cancel) {
-                RecordProperty(std::string("cancel_to_reply_ms: ") + c.name, static_cast<int>(took.count()));
-                std::printf("cancel to reply, %s: %lld ms\n", c.name, static_cast<long long>(took.count()));
-            }
-
-            // The slot is free at once: a new session runs.
-            EXPECT_FALSE(state->dictation.occupied());
-            channel = std::make_shared<RecordingChannel>();
-            serve([](FakeWebSocket& ws) {
-                ws.send_json({{"type", "done"}});
-                ws.drain(2s);
-            });
-            EXPECT_EQ(reply_text(start().get()), "null");
+        auto call = begin(c.stall);
+        reach(c.stall);
+        if (HasFatalFailure()) {
+            // Whatever the state, a cancel ends it; the case has failed.
+            signal(true);
+            await_end(call, 30s);
+            return;
         }
+        auto asked = Clock::now();
+        if (c.cancel) signal(true);
+        if (c.stall == Stall::RejectedFrameBehindStuckWrite) resume->set_value();
+        // Far sooner than the service (90 s) or the other limits would end it.
+        auto outcome = await_end(call, 30s);
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+        EXPECT_EQ(reply_text(outcome), c.cancel ? "null" : c.expected);
+        RecordProperty(std::string("stall_to_reply_ms: ") + c.name, static_cast<int>(took.count()));
+        std::printf("%s: reply %lld ms after the %s\n", c.name, static_cast<long long>(took.count()),
+                    c.cancel ? "cancel" : "stall was reached");
+
+        // The slot is free at once: a new session runs.
+        EXPECT_FALSE(state->dictation.occupied());
+        service.reply("GET", "me", FakeReply::json(200, {{"id", "u1"}}));
+        channel = std::make_shared<RecordingChannel>();
+        serve([](FakeWebSocket& ws) {
+            ws.send_json({{"type", "done"}});
+            ws.drain(2s);
+        });
+        auto next = start();
+        EXPECT_EQ(reply_text(await_end(next, 30s)), "null");
     }
 }
 
 TEST_F(DictationStall, ACloseFrameEndsTheSessionAtOnceBehindAStuckWrite) {
     state->dictation_settings.timings = kNoLimits;
     auto stuck = std::make_shared<std::promise<void>>();
-    serve([stuck](FakeWebSocket& ws) {
+    auto mic = microphone;
+    serve([stuck, mic](FakeWebSocket& ws) {
         ws.send_json({{"type", "ready"}});
         ws.stop_reading();
-        stuck->get_future().wait();
+        if (!ws.wait_client_stuck()) return;
+        // The queue must not fill meanwhile: that would end the session too.
+        mic->paused = true;
+        if (stuck->get_future().wait_for(30s) != std::future_status::ready) return;
         ws.send_frame(kWsClose, "");
         ws.stall(90s);
     });
     auto call = start();
     ASSERT_TRUE(channel->wait_for(1, 10s));
-    ASSERT_TRUE(capture_gave_up());
     stuck->set_value();
-    ASSERT_EQ(call.wait_for(30s), std::future_status::ready);
-    EXPECT_EQ(reply_text(call.get()), kFailed);
+    EXPECT_EQ(reply_text(await_end(call, 30s)), kFailed);
     EXPECT_FALSE(state->dictation.occupied());
 }
 

@@ -134,8 +134,9 @@ TEST_F(DispatcherTest, StopDictationChecksWindowThenSignals) {
     EXPECT_EQ(watch->version(), 0u);
 
     ASSERT_TRUE(call("stop_dictation", Json{{"cancel", true}}, "other"));
-    EXPECT_EQ(replies.replies.back().json_text,
-              R"({"code":"dictation_failed","message":"O ditado foi interrompido. O texto confirmado foi preservado. Toque no microfone para retomar."})");
+    EXPECT_EQ(
+        replies.replies.back().json_text,
+        R"({"code":"dictation_failed","message":"O ditado foi interrompido. O texto confirmado foi preservado. Toque no microfone para retomar."})");
     EXPECT_EQ(watch->version(), 0u);
 
     ASSERT_TRUE(call("stop_dictation", Json{{"cancel", false}}));
@@ -155,7 +156,10 @@ TEST(RunCommand, BodiesThatFailOrThrowAnswerTheirErrors) {
         const char* reply;
     };
     const Case cases[] = {
-        {"fails", [](AppState&, const CommandCall&) -> CommandOutcome { return reject(CommandError::make("bad_request", "Pedido inválido.")); },
+        {"fails",
+         [](AppState&, const CommandCall&) -> CommandOutcome {
+             return reject(CommandError::make("bad_request", "Pedido inválido."));
+         },
          R"({"code":"bad_request","message":"Pedido inválido."})"},
         {"throws", [](AppState&, const CommandCall&) -> CommandOutcome { throw std::runtime_error("x"); },
          R"({"code":"internal_error","message":"O aplicativo não conseguiu concluir esta ação."})"},
@@ -171,18 +175,34 @@ TEST(RunCommand, BodiesThatFailOrThrowAnswerTheirErrors) {
     }
 }
 
-TEST(WindowEvents, DestroyedWindowCancelsRunningDictation) {
+TEST(WindowEvents, DestroyedWindowOrTheMainPageGoneCancelsRunningDictation) {
     auto created = AppState::create_with("http://127.0.0.1:9/", nullptr);
     ASSERT_TRUE(created.has_value());
     AppState& state = **created;
     handle_window_event(state, WindowEvent{"main", WindowEventKind::Destroyed});  // nothing running: no effect
 
+    struct Case {
+        WindowEvent event;
+        bool cancels;
+    };
+    const Case cases[] = {
+        {{"main", WindowEventKind::Focused}, false},
+        {{"report-pdf", WindowEventKind::PageGone}, false},
+        {{"main", WindowEventKind::PageGone}, true},
+        {{"other", WindowEventKind::Destroyed}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event.label);
+        auto watch = std::make_shared<ControlWatch>();
+        auto id = Uuid::new_v4();
+        ASSERT_EQ(state.dictation.claim({id, watch}), ClaimResult::Claimed);
+        handle_window_event(state, c.event);
+        EXPECT_EQ(watch->current(), c.cancels ? DictationControl::Cancel : DictationControl::None);
+        state.dictation.release(id);
+    }
+
     auto watch = std::make_shared<ControlWatch>();
     ASSERT_EQ(state.dictation.claim({Uuid::new_v4(), watch}), ClaimResult::Claimed);
-    handle_window_event(state, WindowEvent{"main", WindowEventKind::Focused});
-    EXPECT_EQ(watch->version(), 0u);
-    handle_window_event(state, WindowEvent{"other", WindowEventKind::Destroyed});
-    EXPECT_EQ(watch->current(), DictationControl::Cancel);
 
     // A session that no longer listens is left alone.
     watch->close_receiver();

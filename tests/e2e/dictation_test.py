@@ -2,12 +2,16 @@
 speech plays into the test session's PulseAudio source, the standalone fake
 service answers the audio it receives with transcripts, and the page gets
 every event in order, then the reply."""
+import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
 from service import FakeServiceProcess  # noqa: E402
@@ -59,6 +63,15 @@ class DictationEndToEnd(unittest.TestCase):
         self.assertIn("ok", got, got)
         return got["ok"]
 
+    def connections(self):
+        """What the service's dictation sockets have seen."""
+        with urllib.request.urlopen(self.service.base_url + "test/dictation", timeout=10) as reply:
+            return json.loads(reply.read())
+
+    def wait_ready_event(self):
+        return self.s.wait_for("return (window.__dictation || [])"
+                               ".some(e => e.event && e.event.type === 'ready')")
+
     def test_the_page_dictates_and_gets_every_event_before_the_reply(self):
         self.player = subprocess.Popen(["paplay", "--latency-msec=50", "--device=" + SINK, self.speech])
         self.s.execute_async(host_call(START))
@@ -91,6 +104,38 @@ class DictationEndToEnd(unittest.TestCase):
         # The slot is free again: a second session can start and be cancelled.
         self.s.execute_async(host_call(START))
         self.assertTrue(self.s.wait_for("return window.__dictation.length >= 1"))
+        self.assertIsNone(self.ok("'stop_dictation', {cancel: true}"))
+        self.assertTrue(self.s.wait_for("return window.__dictation.some(e => !('event' in e))"))
+        self.assertEqual(self.s.execute("return window.__dictation.at(-1)"), {"reply": None})
+
+    def test_a_session_whose_page_died_is_cancelled_and_the_reloaded_page_dictates(self):
+        self.s.execute_async(host_call(START))
+        self.assertTrue(self.wait_ready_event(), self.s.execute("return window.__dictation"))
+        before = self.connections()
+        self.assertEqual(before["opened"] - before["ended"], 1, before)
+        pages = [pid for pid, _, name in self.s.processes() if name.startswith("WebKitWebProces")]
+        self.assertTrue(pages, "no web process found")
+        for pid in pages:
+            os.kill(pid, signal.SIGKILL)
+
+        # The session is cancelled as when the window closes: its Close frame
+        # reaches the service, and the connection ends.
+        deadline = time.time() + 30
+        seen = before
+        while time.time() < deadline and seen["ended"] < seen["opened"]:
+            time.sleep(0.1)
+            seen = self.connections()
+        self.assertEqual(seen["ended"], seen["opened"], seen)
+        self.assertEqual(seen["closed_by_client"], before["closed_by_client"] + 1, seen)
+
+        # The program loads the page again, which can start a new dictation at
+        # once. The driver ended its session with the page; a new one drives
+        # the page the program loaded.
+        self.s = self.s.attach_again()
+        self.addCleanup(self.s.close)
+        self.assertTrue(self.s.wait_for("return document.readyState === 'complete'", timeout=60))
+        self.s.execute_async(host_call(START))
+        self.assertTrue(self.wait_ready_event(), self.s.execute("return window.__dictation"))
         self.assertIsNone(self.ok("'stop_dictation', {cancel: true}"))
         self.assertTrue(self.s.wait_for("return window.__dictation.some(e => !('event' in e))"))
         self.assertEqual(self.s.execute("return window.__dictation.at(-1)"), {"reply": None})

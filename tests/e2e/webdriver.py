@@ -15,6 +15,23 @@ def free_port():
         return s.getsockname()[1]
 
 
+def processes():
+    """Every process, as (pid, parent pid, process group, name)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        found.append((int(entry), int(fields[1]), int(fields[2]), name))
+    return found
+
+
 class WebDriverError(Exception):
     pass
 
@@ -22,9 +39,9 @@ class WebDriverError(Exception):
 class Session:
     """Starts WebKitWebDriver, opens a session on `binary`, closes both on exit."""
 
-    def __init__(self, binary, env=None, timeout=60, log=None):
+    def __init__(self, binary, env=None, timeout=60, log=None, args=()):
         """`log`: a file that receives everything the driver and the program print
-        (by default SORMAVINE_E2E_LOG, when set)."""
+        (by default SORMAVINE_E2E_LOG, when set); `args`: the program's arguments."""
         log = log or os.environ.get("SORMAVINE_E2E_LOG")
         self.port = free_port()
         self.log = open(log, "wb") if log else subprocess.DEVNULL
@@ -46,7 +63,7 @@ class Session:
                         raise
                     time.sleep(0.1)
             caps = {"capabilities": {"alwaysMatch": {
-                "webkitgtk:browserOptions": {"binary": binary, "args": []}}}}
+                "webkitgtk:browserOptions": {"binary": binary, "args": list(args)}}}}
             value = self._request("POST", "/session", caps, timeout=timeout)
             self.id = value["sessionId"]
             self._request("POST", f"/session/{self.id}/timeouts", {"script": 20000})
@@ -86,6 +103,24 @@ class Session:
         import base64
         with open(path, "wb") as f:
             f.write(base64.b64decode(self.cmd("GET", "/screenshot")))
+
+    def processes(self):
+        """The driver's descendants (the program and its web processes share its
+        process group), as (pid, parent pid, name) with names cut to 15 bytes."""
+        return [(pid, parent, name) for pid, parent, group, name in processes() if group == self.driver.pid]
+
+    def program_pid(self):
+        """The program this session's driver started (the driver's child)."""
+        return next((pid for pid, parent, _ in self.processes() if parent == self.driver.pid), None)
+
+    def attach_again(self):
+        """A new session on the program this one started. WebKitWebDriver ends
+        a session whose page's web process died, while the program goes on and
+        loads its page again; the new session drives that page."""
+        with open(f"/proc/{self.program_pid()}/environ", "rb") as f:
+            env = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
+        inspector = env[b"WEBKIT_INSPECTOR_SERVER"].decode()
+        return Session(os.path.join(os.path.dirname(__file__), "attach_program.py"), args=[inspector])
 
     def close(self):
         if self.id is not None:

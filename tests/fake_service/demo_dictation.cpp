@@ -1,5 +1,6 @@
 #include "fake_service/demo_dictation.h"
 
+#include <atomic>
 #include <iterator>
 #include <string>
 
@@ -12,6 +13,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kWordCount = std::size(kDemoDictationWords);
+
+std::atomic<unsigned> opened{0};
+std::atomic<unsigned> ended{0};
+std::atomic<unsigned> closed_by_client{0};
 
 std::string words(std::size_t from, std::size_t to) {
     std::string text;
@@ -42,9 +47,8 @@ void converse(FakeWebSocket& ws) {
         return ws.send_json({{"type", "ready"}});
     };
     auto transcript = [&] {
-        return ws.send_json({{"type", "transcript"},
-                             {"confirmed", words(0, heard)},
-                             {"provisional", words(heard, heard + 1)}});
+        return ws.send_json(
+            {{"type", "transcript"}, {"confirmed", words(0, heard)}, {"provisional", words(heard, heard + 1)}});
     };
     for (;;) {
         // A builder comes, if at all, before anything else is said.
@@ -60,6 +64,7 @@ void converse(FakeWebSocket& ws) {
             if (!send_ready() || !ws.send_json({{"type", "status"}, {"phase", "transcribing"}})) return;
             if (!frame) continue;
         }
+        if (frame && frame->opcode == kWsClose) ++closed_by_client;
         if (!frame || frame->opcode == kWsClose) return;
         if (frame->opcode == kWsBinary) {
             audio_bytes += frame->payload.size();
@@ -93,8 +98,14 @@ void install_demo_dictation(FakeService& service, std::function<bool(const Recor
             ws.send_frame(kWsClose, "");
             return;
         }
+        ++opened;
         converse(ws);
+        ++ended;
     });
+}
+
+Json demo_dictation_connections() {
+    return Json{{"opened", opened.load()}, {"ended", ended.load()}, {"closed_by_client", closed_by_client.load()}};
 }
 
 }  // namespace sormavine::test

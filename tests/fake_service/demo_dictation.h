@@ -11,11 +11,17 @@
 namespace sormavine::test {
 
 // The words the demo "hears", one more per step.
-inline constexpr const char* kDemoDictationWords[] = {"Fígado", "de", "dimensões", "normais,", "contornos",
-                                                      "regulares", "e", "ecotextura", "homogênea."};
+inline constexpr const char* kDemoDictationWords[] = {"Fígado",    "de", "dimensões",  "normais,",  "contornos",
+                                                      "regulares", "e",  "ecotextura", "homogênea."};
 // Audio bytes per transcript step: half a second of 24 kHz mono S16.
 inline constexpr std::size_t kDemoDictationStepBytes = 24'000;
 
 void install_demo_dictation(FakeService& service, std::function<bool(const RecordedRequest&)> signed_in);
+
+// What the demo's dictation sockets have seen since the process started:
+// {"opened", "ended", "closed_by_client"} (a client's Close frame ended the
+// conversation), for end-to-end tests that watch the connection from the
+// service's side.
+Json demo_dictation_connections();
 
 }  // namespace sormavine::test

@@ -1,9 +1,11 @@
 #include "fake_service/fake_websocket.h"
 
 #include <dirent.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <openssl/sha.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <cstdlib>
@@ -44,7 +46,8 @@ bool FakeWebSocket::send_frame(std::uint8_t opcode, std::string_view payload, bo
         head.push_back(static_cast<char>(payload.size() & 0xff));
     } else {
         head.push_back(127);
-        for (int shift = 56; shift >= 0; shift -= 8) head.push_back(static_cast<char>((payload.size() >> shift) & 0xff));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            head.push_back(static_cast<char>((payload.size() >> shift) & 0xff));
     }
     return send_raw(head + std::string(payload));
 }
@@ -179,6 +182,32 @@ void stop_reading_on(int fd) {
 }
 
 void FakeWebSocket::stop_reading() { stop_reading_on(fd_); }
+
+void FakeWebSocket::widen_buffers() {
+    int wide = 1 << 20;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &wide, sizeof wide);
+    int client = client_socket_in_process(fd_);
+    if (client >= 0) ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &wide, sizeof wide);
+}
+
+bool FakeWebSocket::wait_client_stuck(std::chrono::milliseconds timeout) {
+    const int client = client_socket_in_process(fd_);
+    if (client < 0) return false;
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    int unread_before = -1;
+    int still = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        int unread = 0;
+        int unsent = 0;
+        if (::ioctl(fd_, FIONREAD, &unread) != 0 || ::ioctl(client, SIOCOUTQ, &unsent) != 0) return false;
+        bool stuck = unread > 0 && unsent > 0 && unread == unread_before;
+        still = stuck ? still + 1 : 0;
+        if (still >= 3) return true;
+        unread_before = unread;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
 
 std::vector<WsFrame> FakeWebSocket::frames() const {
     std::lock_guard lock(mutex_);

@@ -62,6 +62,15 @@ public:
     // this process, so does its socket's send buffer. Hold the connection
     // with stall() afterwards.
     void stop_reading();
+    // After stop_reading(), with the client in this process: waits (bounded)
+    // until the client's writing is stuck, that is bytes wait unread on this
+    // side and the client's socket still holds bytes it cannot hand over,
+    // unchanged over a few looks. False when that did not happen in time.
+    bool wait_client_stuck(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Undoes stop_reading()'s small buffers, so that once this side reads
+    // again the client's stuck write goes out at once rather than a few
+    // kilobytes per acknowledgement.
+    void widen_buffers();
 
     std::vector<WsFrame> frames() const;
 

@@ -3,7 +3,8 @@
 // newcomer's demo data when --showcase is given. Prints its base URL once.
 // Without --showcase, POST "test/next-reply" with {method, path, status,
 // content_type, body} makes the next request to method + path get that reply
-// instead of the script's: how end-to-end tests make the service fail once.
+// instead of the script's: how end-to-end tests make the service fail once;
+// GET "test/dictation" tells what the dictation sockets have seen.
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "fake_service/demo_dictation.h"
 #include "fake_service/demo_routes.h"
 
 namespace {
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
     if (!options.showcase) {
         service.route("POST", "test/next-reply",
                       [&service](const RecordedRequest& request) { return next_reply_control(service, request); });
+        service.route("GET", "test/dictation",
+                      [](const RecordedRequest&) { return FakeReply::json(200, demo_dictation_connections()); });
     }
     std::printf("%s\n", service.base_url().c_str());
     std::fflush(stdout);

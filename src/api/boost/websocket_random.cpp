@@ -5,6 +5,16 @@
 // repeated with it. Compiled separately (boost_sources.cpp leaves Beast's
 // definition out), Beast takes this one, which reads the kernel's random
 // source for every value.
+//
+// This holds only while every unit uses Beast's separate compilation (the
+// top-level CMakeLists.txt sets it for all of them): a unit built header-only
+// would inline Beast's own generator, silently. Keep this replacement after a
+// Boost upgrade unless the upgrade's generator is known not to repeat; Beast's
+// own still repeats in the versions checked.
+//
+// When the kernel refuses its random source (no getrandom, or a sandbox that
+// forbids it) the generator throws; the dictation session catches that and
+// ends as a failed connection.
 #include <sys/random.h>
 
 #include <utility>  // Boost 1.74's Asio needs it before its own headers under C++23
@@ -14,6 +24,10 @@
 #include <system_error>
 
 #include <boost/beast/core/detail/config.hpp>
+
+#if !defined(BOOST_BEAST_SEPARATE_COMPILATION) || defined(BOOST_BEAST_HEADER_ONLY)
+#error "Beast must be compiled separately for this generator to replace its own"
+#endif
 #include <boost/beast/websocket/detail/prng.hpp>
 
 namespace boost::beast::websocket::detail {

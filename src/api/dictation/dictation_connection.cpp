@@ -32,7 +32,8 @@ Result<DictationTarget> dictation_target(const ApiClient& api) {
     // The bearer token leaves the machine only inside TLS.
     if (!target.tls && !(url->scheme == "http" && is_loopback_host(url->host))) return std::unexpected(unauthorized());
     target.host = url->host;
-    if (target.host.starts_with('[') && target.host.ends_with(']')) target.host = target.host.substr(1, target.host.size() - 2);
+    if (target.host.starts_with('[') && target.host.ends_with(']'))
+        target.host = target.host.substr(1, target.host.size() - 2);
     target.port = url->port.value_or(target.tls ? 443 : 80);
     target.host_header = url->host + (url->port ? ":" + std::to_string(*url->port) : std::string());
     target.target = url->path;
@@ -50,7 +51,15 @@ Result<void> open_dictation(const DictationTarget& target, const DictationEventS
 
 Result<void> connect_dictation(ApiClient& api, const DictationEventSink& events, const std::optional<Json>& builder,
                                const std::shared_ptr<ControlWatch>& control, const DictationSettings& settings) {
-    auto profile = api.request_json(HttpMethod::Get, "me");
+    // The preflight refreshes an expired token before the upgrade needs it. A
+    // cancel gives up its wait for the service and ends the session unbegun.
+    ApiRequest preflight{.method = HttpMethod::Get,
+                         .path = "me",
+                         .total_limit = api.options().short_request_limit,
+                         .abandoned = [control] { return cancel_requested(*control); }};
+    auto response = api.send(preflight);
+    Result<Json> profile = response ? read_json_response(*response) : std::unexpected(std::move(response.error()));
+    if (cancel_requested(*control)) return {};
     if (!profile) return std::unexpected(std::move(profile.error()));
     auto target = dictation_target(api);
     if (!target) return std::unexpected(std::move(target.error()));

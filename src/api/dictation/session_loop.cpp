@@ -8,11 +8,21 @@
 // one, so a steady stream of audio cannot starve a cancel.
 //
 // A frame is written whole before the next one begins: while a write is in
-// flight the audio waits. Nothing else does: a write the network never takes
-// must not hold up a cancel, a deadline or the service's messages, so those
-// are handled meanwhile (none of them writes a frame of its own). A cancel
-// sends its Close frame through the WebSocket, queued behind that write, and
-// the connection is dropped after a short grace whether or not it went out.
+// flight the audio waits. A write the network never takes must not hold up a
+// cancel or a deadline, so those are handled meanwhile. The service's
+// messages are too, until Beast has to write on its own (a Pong, or the Close
+// after a frame it rejects): its read then waits behind our write. The
+// capture side bounds that wait: once the queue is full it gives up, and a
+// check that runs while a write is in flight ends the session with the
+// microphone's error.
+//
+// A cancel sends its Close frame only once no write of ours is in flight:
+// Beast's close takes the write side and then waits for the read side, and a
+// read that is closing the connection itself holds the read side while it
+// waits for the write side; started behind our write, the two would wait on
+// each other for good. The connection is dropped after a short grace whether
+// or not the Close went out, and the loop's end never waits for Beast's
+// operations to drain: once the socket is closed the io_context is stopped.
 #include "api/dictation/session_loop.h"
 
 #include <unistd.h>
@@ -43,12 +53,26 @@ constexpr std::chrono::milliseconds kCloseGrace{500};
 
 constexpr char kFinish[] = "finish";
 
+// How often the capture side's failure is looked at while a write is in
+// flight: the audio wake-up is not served then, and a full queue must still
+// end the session within moments.
+constexpr std::chrono::milliseconds kCaptureCheck{100};
+
 class SessionLoop {
 public:
     SessionLoop(asio::io_context& io, WebSocket& ws, const std::shared_ptr<ControlWatch>& control,
                 const DictationEventSink& events, std::optional<std::string> builder, const DictationSettings& settings)
-        : io_(io), ws_(ws), control_(control), events_(events), builder_(std::move(builder)), settings_(settings),
-          wake_(io), timer_(io), audio_wait_(io), rng_(std::random_device{}()) {}
+        : io_(io),
+          ws_(ws),
+          control_(control),
+          events_(events),
+          builder_(std::move(builder)),
+          settings_(settings),
+          wake_(io),
+          timer_(io),
+          capture_check_(io),
+          audio_wait_(io),
+          rng_(std::random_device{}()) {}
 
     // Every way out, an escaping fault included: nothing outside can call
     // into this loop any more, and the capture stops.
@@ -99,7 +123,8 @@ private:
         switch (source) {
             case kDeadline: return deadline_ready_;
             case kControl: return control_ready_;
-            case kAudio: return !busy_ && audio_ready_ && audio_enabled();
+            // A failed capture is seen even behind a write in flight.
+            case kAudio: return audio_ready_ && audio_enabled() && (!busy_ || flags_->capture_failed);
             default: return socket_.has_value();
         }
     }
@@ -150,6 +175,23 @@ private:
             if (ec || ended_ || closing_) return;
             audio_ready_ = true;
             pump();
+        });
+    }
+
+    // While a write is in flight: a capture that gave up (its queue full
+    // because the write does not move) raises the audio wake-up.
+    void arm_capture_check() {
+        if (capture_checking_ || ended_ || closing_ || !busy_ || !audio_enabled()) return;
+        capture_checking_ = true;
+        capture_check_.expires_after(kCaptureCheck);
+        capture_check_.async_wait([this](beast::error_code ec) {
+            capture_checking_ = false;
+            if (ec || ended_ || closing_) return;
+            if (busy_ && flags_->capture_failed) {
+                audio_ready_ = true;
+                return pump();
+            }
+            arm_capture_check();
         });
     }
 
@@ -275,9 +317,11 @@ private:
 
     void write(asio::const_buffer buffer, Wrote what) {
         busy_ = true;
+        arm_capture_check();
         ws_.async_write(buffer, [this, what](beast::error_code ec, std::size_t) {
             busy_ = false;
-            if (ended_ || closing_) return;
+            if (ended_) return;
+            if (closing_) return send_close();
             if (ec) return fail(dictation_failed());
             if (what == Wrote::Audio) audio_ready_ = true;  // more may be queued: look on a later pass
             if (what == Wrote::Finish) finish_sent_ = true;
@@ -293,10 +337,15 @@ private:
     void close_and_end() {
         closing_ = true;
         flags_->stop_requested = true;
+        set_deadline(kCloseGrace);
+        if (!busy_) send_close();
+    }
+
+    // Once no write of ours is in flight.
+    void send_close() {
         // The WebSocket is already closing on its own (it failed the
         // connection): nothing to send.
         if (!ws_.is_open()) return end(Result<void>{});
-        set_deadline(kCloseGrace);
         ws_.async_close(websocket::close_reason(websocket::close_code::none),
                         [this](beast::error_code) { end(Result<void>{}); });
     }
@@ -311,12 +360,15 @@ private:
         if (queue_) queue_->sender.close();
         flags_->stop_requested = true;
         // Dropping the connection without a closing handshake; every pending
-        // operation completes as aborted, a stuck write included, and the
-        // io_context runs dry.
+        // read or write completes as aborted, a stuck write included.
         ws_.next_layer().transport().close();
         timer_.cancel();
+        capture_check_.cancel();
         beast::error_code ignored;
         audio_wait_.close(ignored);
+        // An operation of Beast's parked on one of its own locks has no I/O
+        // left to abort, and its work would keep the io_context running.
+        io_.stop();
     }
 
     // The wake-ups held outside: the control watch's and the page's.
@@ -335,6 +387,7 @@ private:
     WakeTarget wake_;
     std::optional<ControlWake> control_wake_;
     asio::steady_timer timer_;
+    asio::steady_timer capture_check_;
     asio::posix::stream_descriptor audio_wait_;
     std::mt19937 rng_;
     beast::flat_buffer read_buffer_;
@@ -348,6 +401,7 @@ private:
     bool control_ready_ = false;
     bool audio_ready_ = false;
     bool audio_waiting_ = false;
+    bool capture_checking_ = false;
     std::optional<SocketEvent> socket_;
 
     bool server_ready_ = false;

@@ -59,12 +59,6 @@ private:
     std::shared_ptr<ControlWatch> control_;
 };
 
-// A cancel, or a sender that went away (only when the application is
-// leaving).
-inline bool cancel_requested(const ControlWatch& control) {
-    return !control.sender_open() || control.current() == DictationControl::Cancel;
-}
-
 // Runs the session over an open WebSocket until it ends; `builder` is the
 // builder frame still to be sent first, when the page gave one.
 Result<void> run_session_loop(asio::io_context& io, WebSocket& ws, const std::shared_ptr<ControlWatch>& control,

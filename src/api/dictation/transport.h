@@ -13,6 +13,13 @@
 #include <type_traits>
 #include <vector>
 
+// Beast's random generator is replaced at link time (websocket_random.cpp),
+// which a header-only copy of Beast would silently undo.
+#if !defined(BOOST_BEAST_SEPARATE_COMPILATION) || !defined(BOOST_ASIO_SEPARATE_COMPILATION) || \
+    defined(BOOST_BEAST_HEADER_ONLY)
+#error "Asio and Beast are compiled separately in this program (sormavine_boost_net)"
+#endif
+
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>

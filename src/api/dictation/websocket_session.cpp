@@ -156,11 +156,9 @@ private:
     Opening outcome_ = Opening::Failed;
 };
 
-}  // namespace
-
-Result<void> open_dictation_session(const DictationTarget& target, const DictationEventSink& events,
-                                    const std::optional<Json>& builder, const std::shared_ptr<ControlWatch>& control,
-                                    const DictationSettings& settings) {
+Result<void> open_session(const DictationTarget& target, const DictationEventSink& events,
+                          const std::optional<Json>& builder, const std::shared_ptr<ControlWatch>& control,
+                          const DictationSettings& settings) {
     asio::io_context io(1);
     auto transport = target.tls ? make_tls_transport(io, target.host) : make_plain_transport(io);
     if (!transport) return std::unexpected(dictation_failed());
@@ -187,6 +185,21 @@ Result<void> open_dictation_session(const DictationTarget& target, const Dictati
         if (!builder_text) return std::unexpected(dictation_failed());
     }
     return run_session_loop(io, ws, control, events, std::move(builder_text), settings);
+}
+
+}  // namespace
+
+Result<void> open_dictation_session(const DictationTarget& target, const DictationEventSink& events,
+                                    const std::optional<Json>& builder, const std::shared_ptr<ControlWatch>& control,
+                                    const DictationSettings& settings) {
+    // A fault inside the session, such as a random source the system refuses
+    // for the handshake key or a frame's mask, ends it like any other
+    // failure of the connection.
+    try {
+        return open_session(target, events, builder, control, settings);
+    } catch (...) {
+        return std::unexpected(dictation_failed());
+    }
 }
 
 }  // namespace sormavine::dictation_detail

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { deliverChannelFrame, deliverReply, hasNativeHost, invoke, MALFORMED_REPLY, openChannel } from "./host";
 import { installFakeBridge, removeFakeBridge } from "./testing/fake-bridge";
 
@@ -147,6 +147,24 @@ describe("ordered channel", () => {
   function frame(id: number, index: number, rest: Record<string, unknown>): string {
     return JSON.stringify({ id, index, ...rest });
   }
+
+  it("numbers channels from a start of each page's own, as safe integers", async () => {
+    const starts = new Set<number>();
+    for (let page = 0; page < 5; page += 1) {
+      vi.resetModules();
+      const fresh = await import("./host");
+      const first = fresh.openChannel();
+      const second = fresh.openChannel();
+      expect(Number.isSafeInteger(first.id) && first.id > 0).toBe(true);
+      expect(second.id).toBe(first.id + 1);
+      expect(first.id).toBeLessThan(2 ** 52);
+      starts.add(first.id);
+      first.close();
+      second.close();
+    }
+    // Five pages starting from 1 would all share their ids.
+    expect(starts.size).toBe(5);
+  });
 
   it("serialises as its channel reference", () => {
     const channel = openChannel();

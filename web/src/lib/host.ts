@@ -114,7 +114,23 @@ function isFrame(value: unknown): value is ChannelFrame {
 }
 
 const channels = new Map<number, Channel<any>>();
-let nextChannelId = 1;
+
+// Channel ids, like call ids, stay unique across reloads of the page: frames
+// of a session an earlier page started can never reach a channel of this
+// one. Each page counts up from a random start below 2^52, which leaves every
+// id it can reach a safe integer that survives JSON both ways.
+function firstChannelId(): number {
+  const words = new Uint32Array(2);
+  if (typeof crypto !== "undefined" && typeof crypto.getRandomValues === "function") {
+    crypto.getRandomValues(words);
+  } else {
+    words[0] = Math.floor(Math.random() * 2 ** 32);
+    words[1] = Math.floor(Math.random() * 2 ** 32);
+  }
+  return (words[0] % 2 ** 19) * 2 ** 32 + words[1] + 1;
+}
+
+let nextChannelId = firstChannelId();
 
 export class Channel<T = unknown> {
   readonly id: number;
