@@ -1,8 +1,9 @@
 """The review screen in the real window against the standalone fake service:
 the paper editor's restyling and caret under WebKit's own editing, the
 physician's main path — a kind picked, the report written, checked and
-issued, its PDF seen and saved, then rectified from the history — and
-emissions the service refuses, whose reasons stay in view."""
+issued, its PDF seen and saved, then rectified from the history — emissions
+the service refuses, whose reasons stay in view, and a check's errors on
+what the identity step does not draw, listed there with their way to a fix."""
 import json
 import os
 import shutil
@@ -101,14 +102,18 @@ class ReviewEndToEnd(unittest.TestCase):
         self.assertEqual(s.execute(CARET), [1, 4])
         save_screenshot(s, "review-editor-webkit")
 
-    def next_emission_reply(self, status, body):
-        """The service answers the next emission with `status` and a plain-text `body`."""
+    def next_reply(self, path, status, content_type, body):
+        """The service answers the next POST to `path` with `status` and `body`."""
         request = urllib.request.Request(
             self.service.base_url + "test/next-reply", method="POST", headers={"Content-Type": "application/json"},
-            data=json.dumps({"method": "POST", "path": "generate-report", "status": status,
-                             "content_type": "text/plain", "body": body}).encode())
+            data=json.dumps({"method": "POST", "path": path, "status": status,
+                             "content_type": content_type, "body": body}).encode())
         with urllib.request.urlopen(request, timeout=10) as reply:
             self.assertEqual(reply.status, 200)
+
+    def next_emission_reply(self, status, body):
+        """The service answers the next emission with `status` and a plain-text `body`."""
+        self.next_reply("generate-report", status, "text/plain", body)
 
     def notice_in_view(self, text):
         self.wait("return (document.querySelector(%r)?.innerText ?? '').includes(%r) && (function () {%s})();"
@@ -147,6 +152,55 @@ class ReviewEndToEnd(unittest.TestCase):
         click_button(s, "Abrir histórico")
         self.wait("return document.getElementById('screen-title').textContent.trim() === 'Histórico';",
                   "History did not open")
+
+    def listed_and_focused(self, messages):
+        """The notices list `messages` in order, each in view, and the first has the focus."""
+        self.wait("""const listed = [...document.querySelectorAll('[data-review-notices] [role=alert]')];
+            const wanted = %s;
+            return listed.length === wanted.length && wanted.every((text, i) => listed[i].innerText.includes(text))
+              && listed.every(e => { const r = e.getBoundingClientRect(),
+                                          m = document.getElementById('main-content').getBoundingClientRect();
+                                     return r.height > 0 && r.top >= m.top && r.bottom <= m.bottom; })
+              && document.activeElement === listed[0] && listed[0].id === 'review-unplaced-notice';"""
+                  % json.dumps(messages, ensure_ascii=False), f"{messages!r} are not listed in view, the first focused")
+
+    def test_identity_step_lists_what_it_does_not_draw(self):
+        s = self.s
+        self.open_editor("Obstétrico 2º/3º trim.")
+        type_into(s, find(s, '[aria-label="Laudo"]'), "Feto único, cefálico.")
+        click_button(s, "Avançar")
+        self.wait("return document.activeElement?.id === 'patient-name-extracted';", "the name was not asked")
+        type_into(s, find(s, "#patient-name-extracted"), "Ana Souza")
+        type_into(s, find(s, "#patient-birthdate-iso-extracted"), "02011990")
+
+        # From here every check answers two errors: on a reference setting and
+        # on a form field, neither drawn by the identity step nor by the editor.
+        # The review also checks in the background after each recalculation,
+        # so the service is given more answers than the checks will take.
+        messages = ["Confira a referência do peso fetal.", "Informe o BCF."]
+        issue = lambda key, message: {"severity": "error", "field": key, "message": message, "source_id": "e2e",
+                                      "obligation_level": "required", "applicability": "always", "policy": "block",
+                                      "target": {"route": "review", "field_keys": [key]}}
+        answer = json.dumps({"ready": False, "issues": [issue("references.efw", messages[0]), issue("bcf", messages[1])]})
+        for _ in range(20):
+            self.next_reply("validate-report", 200, "application/json", answer)
+        click_button(s, "Conferir laudo")
+        self.listed_and_focused(messages)
+        self.assertTrue(s.execute("return !!document.getElementById('patient-name-extracted');"))
+        save_screenshot(s, "review-identity-step-notices")
+
+        # The reference's notice opens the references dialog from the step, on its setting.
+        click_button(s, "Abrir referências")
+        self.wait("return document.activeElement?.id === 'reference-efw';", "the references did not open on the setting")
+        save_screenshot(s, "review-identity-step-references")
+        click_button(s, "Concluir")
+        self.wait("return !document.querySelector('[role=dialog]');", "the references did not close")
+
+        # Back in the editor, the same check lists the same errors the same way.
+        click_button(s, "Voltar")
+        self.assertTrue(wait_for_css(s, '[aria-label="Laudo"]'))
+        click_button(s, "Avançar")
+        self.listed_and_focused(messages)
 
     def see_and_save_the_pdf(self, shot):
         """The issued report's PDF is drawn, saved through the dialog as the

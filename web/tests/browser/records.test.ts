@@ -177,6 +177,35 @@ describe("clinics", () => {
     expect(await harness.problems()).toEqual([]);
   });
 
+  it("a clinic added just before leaving for the review is offered by its clinic step", async () => {
+    const ADDED = { ...MAIN, id: "8e3c9d7b-6f5a-4b4c-8d1e-0f9a8b7c6d54", name: "Clínica Nova" };
+    const page = await openScreen(
+      {
+        ...SIGNED_IN,
+        get_me: { ok: true, value: { ...PROFILE, clinic: MAIN, clinics: [] } },
+        get_training: { ok: true, value: { id: null, report_kind: "x", revision: 0, guide: null, samples: [] } },
+        recalculate_report: { ok: true, value: { context: {}, fmf: null, calculation_status: { code: "ready" } } },
+        list_clinics: { ok: true, value: [] },
+        create_clinic: { ok: true, value: { ...ADDED, is_active: false } },
+        activate_clinic: { ok: true, value: [ADDED] },
+      },
+      "Novo laudo",
+    );
+    await page.getByRole("button", { name: "Abdome total", exact: true }).click();
+    await page.getByRole("button", { name: "Configurar clínica" }).click();
+    await page.locator("#clinic-profile-form").waitFor();
+    await expect.poll(() => calls(page, "list_clinics")).toHaveLength(1);
+    await holdReplies(page, "activate_clinic");
+    await page.getByRole("button", { name: "Adicionar clínica" }).click();
+    await expect.poll(() => calls(page, "activate_clinic")).toEqual([{ id: ADDED.id }]);
+    await menu(page).getByRole("button", { name: "Novo laudo" }).click();
+    await page.getByRole("button", { name: "Configurar clínica" }).waitFor();
+    await releaseReplies(page, "activate_clinic");
+    await page.getByRole("button", { name: "Clínica Nova" }).click();
+    await page.getByRole("textbox", { name: "Laudo" }).waitFor();
+    expect(await harness.problems()).toEqual([]);
+  });
+
   it("opens one logo dialog for two clicks, previews the pick, and shows no menu for a single clinic", async () => {
     const page = await openClinics(script([MAIN]));
     expect(await page.getByRole("button", { name: /^Ações de/ }).count()).toBe(0);

@@ -8,7 +8,7 @@ import { documentEvent, DICTATION_HOST, startSession, stops, transcript } from "
 import { usePages } from "./harness";
 import { makePdf } from "./pdf-fixture";
 import { openMenuEntry, openShell, PROFILE, SCREEN_HOST } from "./signed-in";
-import { ISSUE, PATIENT } from "../../src/lib/testing/fixtures";
+import { historyEntryFixture, ISSUE, PATIENT } from "../../src/lib/testing/fixtures";
 
 const HANDLE = "2e7d1c0b-9a8f-4e6d-b5c4-3a2b1c0d9e8f";
 const REPORT = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
@@ -62,6 +62,17 @@ const caret = () =>
     before.setEnd(range.startContainer, range.startOffset);
     return [line, before.toString().length];
   });
+
+/** Whether the element is wholly inside the scrolling content's visible part. */
+const inView = (selector: string) =>
+  page.evaluate((css) => {
+    const element = document.querySelector(css);
+    if (!element) return false;
+    const box = element.getBoundingClientRect();
+    const view = document.getElementById("main-content")!.getBoundingClientRect();
+    return box.height > 0 && box.top >= view.top && box.bottom <= view.bottom;
+  }, selector);
+const focusedId = () => page.evaluate(() => document.activeElement?.id ?? null);
 
 describe("the main path", () => {
   it("picks a kind, writes, checks with the patient's identity, emits once and shows the PDF", async () => {
@@ -239,16 +250,6 @@ describe("emission refusals", () => {
     expect(await locked.getByRole("button", { name: "Abrir histórico" }).isVisible()).toBe(true);
     expect(await page.getByRole("button", { name: "Gerar PDF" }).isDisabled()).toBe(true);
   });
-
-  /** Whether the element is wholly inside the scrolling content's visible part. */
-  const inView = (selector: string) =>
-    page.evaluate((css) => {
-      const element = document.querySelector(css);
-      if (!element) return false;
-      const box = element.getBoundingClientRect();
-      const view = document.getElementById("main-content")!.getBoundingClientRect();
-      return box.height > 0 && box.top >= view.top && box.bottom <= view.bottom;
-    }, selector);
 
   it.each([
     ["the service unavailable", { code: "server_error", message: "O servidor não conseguiu concluir a solicitação.", status: 503 }, "#review-screen-notice", "review-final-503"],
@@ -432,5 +433,90 @@ describe("dictation into the editor", () => {
     const call = (await hostCalls(page)).find((c) => c.cmd === "builder_conclusion");
     expect(call?.args).toEqual({ input: { report_kind: "abdome_total", body: "FÍGADO\nFígado: normal.", style_guide: null } });
     expect(await mic("Ditar conclusão").isEnabled()).toBe(true);
+  });
+});
+
+describe("errors the check finds where the screen does not draw them", () => {
+  const error = (key: string, message: string) => ({ ...ISSUE, field: key, message, target: { route: "review", field_keys: [key] } });
+  const REFERENCE = error("references.efw", "Confira a referência do peso fetal.");
+  const HEART_RATE = error("bcf", "Informe o BCF.");
+  const notices = () => page.locator("[data-review-notices] [role=alert]");
+
+  /** The two messages listed in the notices and in view, the first of them focused. */
+  async function listedAndFocused(): Promise<void> {
+    await expect.poll(() => notices().allInnerTexts()).toEqual([expect.stringContaining(REFERENCE.message), expect.stringContaining(HEART_RATE.message)]);
+    await expect.poll(focusedId).toBe("review-unplaced-notice");
+    expect(await page.locator("#review-unplaced-notice").innerText()).toContain(REFERENCE.message);
+    for (const index of [0, 1]) {
+      await expect.poll(() => notices().nth(index).evaluate((element) => {
+        const box = element.getBoundingClientRect();
+        const view = document.getElementById("main-content")!.getBoundingClientRect();
+        return box.height > 0 && box.top >= view.top && box.bottom <= view.bottom;
+      })).toBe(true);
+    }
+  }
+
+  it("from the identity step: a reference's and a form field's are listed, in view, the first focused, and the references open from there; from the editor the same", async () => {
+    await open({ ...HOST, validate_report: { ok: true, value: { ready: false, issues: [REFERENCE, HEART_RATE] } } }, "served", 1280);
+    await openEditor("Obstétrico 2º/3º trim.");
+    await page.keyboard.type("Feto único, cefálico.");
+    await page.getByRole("button", { name: "Avançar" }).click();
+    await expect.poll(focusedId).toBe("patient-name-extracted");
+    await page.keyboard.type("Ana Souza");
+    await page.getByRole("textbox", { name: "Nascimento" }).fill("02011990");
+    await page.getByRole("button", { name: "Conferir laudo" }).click();
+    await listedAndFocused();
+    expect(await page.getByRole("textbox", { name: "Nome" }).isVisible()).toBe(true);
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/review-identity-notices.png` });
+
+    await notices().first().getByRole("button", { name: "Abrir referências" }).click();
+    const dialog = page.getByRole("dialog", { name: "Referências" });
+    await dialog.waitFor();
+    await expect.poll(focusedId).toBe("reference-efw");
+    await dialog.getByRole("button", { name: "Concluir" }).click();
+    await dialog.waitFor({ state: "detached" });
+
+    await page.getByRole("button", { name: "Voltar" }).click();
+    await editor().waitFor();
+    // The press puts the focus on the button; only the check takes it to the notice.
+    await page.getByRole("button", { name: "Avançar" }).click();
+    await listedAndFocused();
+    expect(await editor().isVisible()).toBe(true);
+  });
+
+  it("in the editor, one on the conclusion takes the focus to the document's errors, out of the identity step", async () => {
+    await open({ ...HOST, validate_report: { ok: true, value: { ready: false, issues: [error("conclusion_override", "Revise a conclusão.")] } } });
+    await openEditor();
+    await page.keyboard.type("Fígado: normal.");
+    await page.getByRole("button", { name: "Avançar" }).click();
+    await page.keyboard.type("Ana Souza");
+    await page.getByRole("textbox", { name: "Nascimento" }).fill("02011990");
+    await page.getByRole("button", { name: "Conferir laudo" }).click();
+    await expect.poll(focusedId).toBe("conclusion-errors");
+    expect(await page.locator("#conclusion-errors").innerText()).toBe("Revise a conclusão.");
+    expect(await editor().isVisible()).toBe(true);
+  });
+
+  it("a structured rectification lists one on the identity it only sums up, and focuses it", async () => {
+    const REVISED = "5e4d3c2b-1a0f-4e9d-8c7b-6a5f4e3d2c1b";
+    await open({
+      ...HOST,
+      get_report_history: { ok: true, value: { reports: [historyEntryFixture({ id: REVISED, report_kind: "abdome_total" })] } },
+      get_report_revision: {
+        ok: true,
+        value: { report_id: REVISED, report_kind: "abdome_total", patient: PATIENT, context: { report_kind: "abdome_total", technical: {} }, extracted: {}, conclusion_override: null, clinic: null },
+      },
+      validate_report: { ok: true, value: { ready: false, issues: [error("patient_birthdate_iso_extracted", "Confira a data de nascimento da paciente.")] } },
+    });
+    await openShell(page, pages.origin());
+    await openMenuEntry(page, "Histórico");
+    await page.getByRole("button", { name: "Retificar laudo" }).click();
+    await page.getByRole("region", { name: "Paciente selecionada" }).waitFor();
+    await page.locator("#rectification-kind").selectOption("correcao");
+    await page.getByRole("button", { name: "Conferir laudo" }).click();
+    await expect.poll(focusedId).toBe("review-unplaced-notice");
+    expect(await page.locator("#review-unplaced-notice").innerText()).toBe("Confira a data de nascimento da paciente.");
+    expect(await page.locator("#patient-birthdate-iso-extracted").count()).toBe(0);
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/review-rectification-notice.png` });
   });
 });

@@ -290,6 +290,23 @@ describe("leaving the signed-in state", () => {
     expect([root.status, root.profile?.user.full_name]).toEqual(["authenticated", "Outra Médica"]);
   });
 
+  it("the clinics screen's answer after it has gone takes its clinics into the profile as it is now", async () => {
+    await signedIn();
+    const updated = root.inThisSession(root.clinicsUpdated);
+    const screenSaw = root.profile!;
+    // Left for another screen, whose work changed the profile before the answer came.
+    root.profileUpdated({ ...screenSaw, account: { ...screenSaw.account, balance_cents: 1234 }, reference_preferences: { efw: "hadlock" } });
+    const added = { ...screenSaw.clinic, id: "6c1a7b5f-4d3e-4f2a-8b9c-8d7e6f5a4b32", name: "Centro Imagem Sul" };
+    updated({ ...screenSaw, clinic: added, clinics: [...screenSaw.clinics, added] });
+    expect(root.profile).toMatchObject({ clinic: added, clinics: [...screenSaw.clinics, added], account: { balance_cents: 1234 }, reference_preferences: { efw: "hadlock" } });
+
+    await root.signOut();
+    root.signedIn({ ...SESSION });
+    await settle();
+    updated({ ...screenSaw, clinics: [] });
+    expect(root.profile?.clinics).toEqual(profileFixture().clinics);
+  });
+
   it("a sign-out refused as `unauthorized` leaves it to the handler", async () => {
     await signedIn();
     host({ logout: fail("unauthorized", "Sessão encerrada.") });

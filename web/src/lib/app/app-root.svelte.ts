@@ -210,6 +210,15 @@ export class AppRootState {
     this.profile = profile;
   };
 
+  /**
+   * The clinics screen's changes: its list and active clinic, taken into the
+   * profile held now. Its answer may come after the screen has gone, when the
+   * rest of the profile (the balance, the reference preferences) has moved on.
+   */
+  clinicsUpdated = (updated: Profile): void => {
+    if (this.profile) this.profile = { ...this.profile, clinic: updated.clinic, clinics: updated.clinics };
+  };
+
   signOut = async (): Promise<void> => {
     try {
       await this.#services.logout();

@@ -180,6 +180,26 @@ describe("the clinics screen", () => {
     expect([screen.logoCache[A.id], profile().clinic.has_logo]).toEqual([undefined, false]);
   });
 
+  const NEW = clinic("8e3c9d7b-6f5a-4b4c-8d1e-0f9a8b7c6d54", { name: "" });
+  type Answers = readonly (readonly [string, unknown])[];
+  it.each([
+    ["the first list", (screen: ClinicsScreen) => screen.enter(), [], [["list_clinics", [A, B, NEW]]], [A.id, "Clínica Santana", false, [A.id, B.id, NEW.id]]],
+    ["an added clinic", (screen: ClinicsScreen) => screen.addClinic(), [], [["create_clinic", NEW], ["activate_clinic", [{ ...A, is_active: false }, B, { ...NEW, is_active: true }]]], [NEW.id, "", false, [A.id, B.id, NEW.id]]],
+    ["a save", (screen: ClinicsScreen) => screen.saveClinic(), [], [["update_clinic_by_id", { ...A, name: "Clínica Santana II" }]], [A.id, "Clínica Santana II", false, [A.id, B.id]]],
+    // The file dialog is answered while the screen is there; the upload after it has gone.
+    ["a logo", (screen: ClinicsScreen) => screen.pickAndUploadLogo(), [["pick_clinic_logo", LOGO]], [["upload_clinic_logo", { ...A, has_logo: true }]], [A.id, "Clínica Santana", true, [A.id, B.id]]],
+  ] as const)("%s answered after the screen has gone still reaches the page, and nothing more is fetched", async (_, act, before: Answers, after: Answers, expected) => {
+    const { screen, sent, answer, profile } = harness();
+    const acting = act(screen);
+    for (const [name, value] of before) await answer(name, value);
+    screen.dispose();
+    for (const [name, value] of after) await answer(name, value);
+    await acting;
+    const p = profile();
+    expect([p.clinic.id, p.clinic.name, p.clinic.has_logo, p.clinics.map((c) => c.id)]).toEqual(expected);
+    expect(sent.filter((s) => s.startsWith("get_clinic_logo"))).toEqual([]);
+  });
+
   it("shows a refused pick's message and leaves the preview as it was", async () => {
     const { screen, refuse } = harness();
     void screen.pickAndUploadLogo();

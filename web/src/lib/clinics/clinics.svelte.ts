@@ -3,6 +3,9 @@
 // upload or removal) locks the list while it runs, and its answer replaces the
 // profile's clinic only while that clinic is still the active one; otherwise a
 // save started on one clinic could land on the clinic activated meanwhile.
+// What the service answers reaches the page (`onupdated`) even after the
+// screen has gone: a clinic added just before leaving is one the review's
+// clinic step must offer.
 import { commandErrorMessage } from "../commands/errors";
 import type { Clinic, ClinicLogo, Profile } from "../shapes/account";
 
@@ -155,8 +158,7 @@ export class ClinicsScreen {
 
   async enter(): Promise<void> {
     try {
-      const list = await this.deps.listClinics();
-      if (this.#mounted) this.showClinicList(list);
+      this.showClinicList(await this.deps.listClinics());
     } catch {
       // The profile's own clinics stay shown.
     }
@@ -165,10 +167,11 @@ export class ClinicsScreen {
   showClinicList(list: Clinic[]): void {
     const profile = this.deps.profile();
     const active = list.find((clinic) => clinic.is_active) ?? profile.clinic;
+    this.deps.onupdated({ ...profile, clinic: active, clinics: list });
+    if (!this.#mounted) return;
     this.form = clinicForm(active);
     this.visibleOptionalFields = optionalFieldsOf(active);
     this.pendingLogo = null;
-    this.deps.onupdated({ ...profile, clinic: active, clinics: list });
     this.loadClinicLogos(list);
   }
 
@@ -208,10 +211,7 @@ export class ClinicsScreen {
   async #listAction(run: () => Promise<Clinic[]>): Promise<void> {
     if (this.listLocked) return;
     this.errorMessage = null;
-    await this.#attempt("busy", async () => {
-      const list = await run();
-      if (this.#mounted) this.showClinicList(list);
-    });
+    await this.#attempt("busy", async () => this.showClinicList(await run()));
   }
 
   addClinic(): Promise<void> {
@@ -236,8 +236,7 @@ export class ClinicsScreen {
     if (!this.canSave) return;
     this.errorMessage = null;
     await this.#attempt("saving", async () => {
-      const saved = await this.deps.updateClinicById(this.active.id, clinicInput(this.form));
-      if (this.#mounted) this.#replaced(saved);
+      this.#replaced(await this.deps.updateClinicById(this.active.id, clinicInput(this.form)));
     });
   }
 
@@ -245,10 +244,9 @@ export class ClinicsScreen {
   async #changeLogo(change: () => Promise<Clinic>, cache: (clinic: Clinic) => void): Promise<void> {
     await this.#attempt("logoBusy", async () => {
       const clinic = await change();
-      if (!this.#mounted) return;
-      cache(clinic);
+      if (this.#mounted) cache(clinic);
       this.#replaced(clinic);
-      this.pendingLogo = null;
+      if (this.#mounted) this.pendingLogo = null;
     });
   }
 

@@ -126,9 +126,12 @@ export function shownGroupFields(group: Pick<Group, "field_keys">, fields: Reado
   return present.filter((field) => shown.has(field.key) && isReasonFieldNeeded(field, values, forced));
 }
 
-/** The keys of every field the form shows over these groups. */
-export function shownFormFieldKeys(groups: readonly Group[], fields: ReadonlyMap<string, Field>, rules: ShownRules): Set<string> {
-  return new Set(groups.flatMap((group) => shownGroupFields(group, fields, rules).map((field) => field.key)));
+/** A group as the form draws it: with the fields it shows now. */
+export type FormSection = { group: Group; fields: Field[] };
+
+/** The groups the form draws, each with its shown fields; a group with none is left out. */
+export function shownFormSections(groups: readonly Group[], fields: ReadonlyMap<string, Field>, rules: ShownRules): FormSection[] {
+  return groups.map((group) => ({ group, fields: shownGroupFields(group, fields, rules) })).filter((section) => section.fields.length > 0);
 }
 
 /** Field keys that review issues name, so that their fields show: requirements first. */

@@ -13,6 +13,19 @@ export const TECHNIQUE_ISSUE_KEYS = {
   equipment: "technical.equipment",
 } as const;
 
+/**
+ * The technique inputs drawn, by the keys their issues name: the indication
+ * when the report shows it, its free text once "other" is chosen, and the
+ * routes, transducers and equipment always.
+ */
+export function drawnTechniqueKeys(report: Pick<Report, "technical_indication">, technique: unknown): Set<string> {
+  const t: JsonObject = isJsonObject(technique) ? technique : {};
+  const keys = new Set<string>([TECHNIQUE_ISSUE_KEYS.route, TECHNIQUE_ISSUE_KEYS.transducer, TECHNIQUE_ISSUE_KEYS.equipment]);
+  if (report.technical_indication.visible) keys.add(TECHNIQUE_ISSUE_KEYS.indication);
+  if (textOf(t.indication) === "other") keys.add(TECHNIQUE_ISSUE_KEYS.indication_other);
+  return keys;
+}
+
 /** The id of a technique issue key's notes or errors block. */
 export function techniqueMessageId(issueKey: string, block: "description" | "errors"): string {
   return `${issueKey.replaceAll(".", "-")}-${block}`;

@@ -14,7 +14,3 @@ export const LAZY_VIEWS = {
 } satisfies Record<string, { load: () => Promise<ViewModule>; loadingText: string }>;
 
 export type LazyViewName = keyof typeof LAZY_VIEWS;
-
-export function isLazyViewName(name: string): name is LazyViewName {
-  return Object.hasOwn(LAZY_VIEWS, name);
-}

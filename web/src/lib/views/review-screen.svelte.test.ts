@@ -5,19 +5,8 @@ import type { ReportPdfHandle } from "../shapes/issued-reports";
 import type { Issue, ValidationResult } from "../shapes/validation";
 import { ISSUE } from "../testing/fixtures";
 import { MARIA, testSchema } from "../testing/review-fixtures";
-import {
-  autoFilledRows,
-  emissionOutcome,
-  finalReviewRows,
-  firstIssueFocus,
-  gestationalAgeText,
-  isPlacedKey,
-  reviewElementId,
-  screenView,
-  TEXTS,
-  unplacedErrors,
-  type KeyPlaces,
-} from "./review-screen";
+import { REVIEW_TEXTS as TEXTS } from "../review/parts";
+import { autoFilledRows, emissionOutcome, finalReviewRows, gestationalAgeText } from "./review-screen";
 import { cpfError, ReviewScreen } from "./review-screen.svelte";
 
 const schema = testSchema();
@@ -30,73 +19,6 @@ const HANDLE: ReportPdfHandle = {
   chargedCents: 500,
   balanceCents: 1500,
 };
-
-describe("reviewElementId", () => {
-  it.each([
-    ["conclusion_override", "technical-conclusion"],
-    ["technical.route", "technical-route"],
-    ["patient_cpf_extracted", "patient-cpf-extracted"],
-    ["technical.indication_text", "technical-indication-text"],
-    ["physician_findings", "physician-findings"],
-  ])("%s is %s", (key, id) => expect(reviewElementId(key)).toBe(id));
-});
-
-const structured: KeyPlaces = {
-  editorMode: false,
-  identityInputs: true,
-  identityOpen: false,
-  formFieldKeys: new Set(["bpd", "ga_weeks_extracted", "exam_date_iso_extracted"]),
-  shownFieldKeys: new Set(["bpd"]),
-};
-// Editor mode draws no form: its field keys reach the screen only in structured mode.
-const editor = (change: Partial<KeyPlaces> = {}): KeyPlaces => ({ ...structured, editorMode: true, formFieldKeys: new Set(), shownFieldKeys: new Set(), ...change });
-
-describe("firstIssueFocus", () => {
-  it.each([
-    ["no issues", structured, [], null],
-    ["days count as weeks", structured, [issue(["ga_days_extracted"])], { kind: "field", key: "ga_weeks_extracted" }],
-    ["warnings and other routes are skipped", structured, [issue(["bpd"], { severity: "warning" }), issue(["bpd"], { target: { route: "clinic", field_keys: ["bpd"] } }), issue(["technical.route"])], { kind: "focusable", key: "technical.route" }],
-    ["keys of no kind are skipped", structured, [issue(["unknown", "references.efw"])], { kind: "reference", key: "references.efw" }],
-    ["the first key acted on wins", structured, [issue(["bpd", "conclusion_override"])], { kind: "field", key: "bpd" }],
-    ["editor mode: a form field or the technique leads nowhere", editor(), [issue(["exam_date_iso_extracted", "technical.route", "physician_findings"])], null],
-    ["editor mode: the identity inputs open their step", editor(), [issue(["exam_date_iso_extracted"]), issue(["patient_birthdate_iso_extracted"])], { kind: "focusable", key: "patient_birthdate_iso_extracted" }],
-    ["editor mode: a patient shown without inputs is no place", editor({ identityInputs: false }), [issue(["patient_name_extracted"])], null],
-    ["editor mode: the document lists the conclusion's errors", editor({ identityInputs: false }), [issue(["patient_name_extracted", "conclusion_override"])], { kind: "focusable", key: "conclusion_override" }],
-  ] as const)("%s", (_, places, issues, expected) => expect(firstIssueFocus(issues as unknown as Issue[], places)).toEqual(expected));
-});
-
-describe("where an error shows", () => {
-  it.each([
-    ["a shown form field", structured, "bpd", true],
-    ["a form field not shown", structured, "exam_date_iso_extracted", false],
-    ["the technique", structured, "technical.route", true],
-    ["the identity", structured, "patient_cpf_extracted", true],
-    ["editor mode: a form field with a value but no form", editor({ shownFieldKeys: new Set(["exam_date_iso_extracted"]) }), "exam_date_iso_extracted", false],
-    ["editor mode: the technique", editor(), "technical.route", false],
-    ["editor mode: the findings", editor(), "physician_findings", false],
-    ["editor mode: the identity while its step is closed", editor(), "patient_name_extracted", false],
-    ["editor mode: the identity inputs in their step", editor({ identityOpen: true }), "patient_name_extracted", true],
-    ["editor mode: the identity of a patient shown without inputs", editor({ identityInputs: false, identityOpen: true }), "patient_name_extracted", false],
-    ["editor mode: the conclusion under the document", editor(), "conclusion_override", true],
-    ["editor mode: the conclusion while the identity step hides the document", editor({ identityOpen: true }), "conclusion_override", false],
-  ] as const)("%s: %s placed %s", (_, places, key, placed) => {
-    expect(isPlacedKey(key, places)).toBe(placed);
-    expect(unplacedErrors([issue([key])], places)).toHaveLength(placed ? 0 : 1);
-  });
-});
-
-describe("screenView", () => {
-  const base = { hasSnapshot: true, editorMode: true, rectification: false, clinicChosen: false, hasPdf: true, finalReviewOpen: true };
-  it.each([
-    [{ hasSnapshot: false }, "nothing"],
-    [{}, "clinic"],
-    [{ rectification: true }, "pdf"],
-    [{ clinicChosen: true }, "pdf"],
-    [{ clinicChosen: true, hasPdf: false }, "final"],
-    [{ editorMode: false, hasPdf: false }, "final"],
-    [{ editorMode: false, hasPdf: false, finalReviewOpen: false }, "form"],
-  ])("%j shows %s", (change, view) => expect(screenView({ ...base, ...change })).toBe(view));
-});
 
 describe("emissionOutcome", () => {
   const err = (code: string, extra: Record<string, unknown> = {}) => ({ code, message: `msg ${code}`, ...extra });
@@ -169,6 +91,7 @@ function open(
   generate: (input: GenerateReportInput) => Promise<ReportPdfHandle>,
   validation: () => ValidationResult = () => ({ ready: true, issues: [] }),
   reportSchema = schema,
+  onreference: (key: string, value: string) => Promise<void> = async () => {},
 ): Run {
   const generated: GenerateReportInput[] = [];
   const balances: (number | null)[] = [];
@@ -189,7 +112,7 @@ function open(
     },
     nextEmissionID: () => `id-${++ids}`,
     onbalance: (cents) => balances.push(cents),
-    onreference: async () => {},
+    onreference,
     onattachments: () => {},
     ui: {
       tick: async () => {},
@@ -317,6 +240,7 @@ describe("the check and the emission", () => {
     ["insufficient credits", failing("insufficient_credits"), "reveal:review-credits-notice", "final"],
     ["a conflict, back in the form", failing("emission_conflict"), "reveal:review-screen-notice", "form"],
     ["missing fields the form shows: the field, not the notice", failing("missing_required_fields", { issues: [issue(["figado"])] }), "figado", "form"],
+    ["missing fields nothing draws: the first of them, listed", failing("missing_required_fields", { issues: [issue(["physician_findings"])] }), "review-unplaced-notice", "form"],
   ])("a refusal's notice is brought into view: %s", async (_, answer, last, view) => {
     const run = await started(open(structuredDraft(), answer));
     await run.screen.startReviewCheck();
@@ -332,17 +256,65 @@ describe("the check and the emission", () => {
     await run.screen.startReviewCheck();
     expect(run.screen.unplacedErrors.map((i) => i.target.field_keys)).toEqual([["exam_date_iso_extracted"], ["technical.route"]]);
     expect(run.screen.revealedKeys).toEqual([]);
-    expect(run.focused).toEqual(["reveal:review-unplaced-notice"]);
+    expect(run.focused).toEqual(["review-unplaced-notice"]);
     expect(run.generated).toHaveLength(0);
   });
 
-  it("editor mode: an identity error opens the identity step, where it shows at its input", async () => {
-    const run = await started(open(editorDraft(placeholderPatient()), async () => HANDLE, () => ({ ready: false, issues: [issue(["exam_date_iso_extracted", "patient_cpf_extracted"])] })));
+  const rectificationOf = (context: Record<string, unknown>) =>
+    buildDraft(schema, "abdome", MARIA, {}, { reportID: HANDLE.reportId, reportKind: "abdome", kind: null }, { context, extracted: {}, conclusionOverride: null, clinic: null });
+  const hiddenIndication = () => {
+    const s = testSchema();
+    const abdome = s.reports.find((report) => report.report_kind === "abdome")!;
+    abdome.technical_indication = { ...abdome.technical_indication, visible: false };
+    return s;
+  };
+  it.each([
+    ["the identity a structured rectification only sums up", () => rectificationOf({}), "patient_birthdate_iso_extracted", schema],
+    ["the physician's findings, which no input shows", structuredDraft, "physician_findings", schema],
+    ["an indication the report hides", structuredDraft, "technical.indication", hiddenIndication()],
+  ])("structured mode: an error on %s is listed and its notice focused", async (_, seed, key, reportSchema) => {
+    const run = await started(open(seed(), async () => HANDLE, () => ({ ready: false, issues: [issue([key])] }), reportSchema));
+    run.screen.setRectificationKind("correcao");
+    await run.screen.startReviewCheck();
+    expect(run.screen.unplacedErrors.map((i) => i.target.field_keys)).toEqual([[key]]);
+    expect(run.focused).toEqual(["review-unplaced-notice"]);
+  });
+
+  /** Editor mode, a patient found at the check: the identity typed in its step, which stays open; the check answers `issues`. */
+  async function inIdentityStep(issues: Issue[]): Promise<Run> {
+    const run = await started(open(editorDraft(placeholderPatient()), async () => HANDLE, () => ({ ready: false, issues })));
     run.screen.chooseClinic("c1");
     run.screen.editClinical("patient_name_extracted", "Ana Souza");
     run.screen.editClinical("patient_birthdate_iso_extracted", "1990-01-02");
     await vi.advanceTimersByTimeAsync(600);
     run.screen.identityOpen = true;
+    return run;
+  }
+
+  it("editor mode: from the identity step, errors it does not draw are listed and the first focused, as from the editor", async () => {
+    const issues = [issue(["references.efw_reference"]), issue(["exam_date_iso_extracted"])];
+    const run = await inIdentityStep(issues);
+    await run.screen.startReviewCheck();
+    expect(run.screen.identityOpen).toBe(true);
+    expect(run.screen.unplacedErrors).toEqual(issues);
+    expect(run.focused).toEqual(["review-unplaced-notice"]);
+
+    run.screen.back(() => {});
+    await run.screen.startReviewCheck();
+    expect(run.screen.identityOpen).toBe(false);
+    expect(run.screen.unplacedErrors).toEqual(issues);
+    expect(run.focused).toEqual(["review-unplaced-notice", "review-unplaced-notice"]);
+  });
+
+  it("a failed reference save is announced where the physician is, without moving the page", async () => {
+    const run = await started(open(structuredDraft(), async () => HANDLE, undefined, schema, failing("network_error") as never));
+    await run.screen.editReference("efw_reference", "hadlock");
+    expect(run.screen.screenNotice).toBe("msg network_error");
+    expect(run.focused).toEqual([]);
+  });
+
+  it("editor mode: an identity error opens the identity step, where it shows at its input", async () => {
+    const run = await inIdentityStep([issue(["exam_date_iso_extracted", "patient_cpf_extracted"])]);
     await run.screen.startReviewCheck();
     expect(run.focused).toEqual(["patient-cpf-extracted"]);
     expect(run.screen.unplacedErrors).toEqual([]);

@@ -5,7 +5,17 @@
 import { commandErrorMessage, isCommandError } from "../commands/errors";
 import { ReviewController, type ReviewServices, type ReviewSnapshot } from "../review/controller";
 import { buildGenerateReportInput, isPlaceholderPatient, type GenerateReportInput, type RectificationKind, type ReportDraft } from "../review/draft";
-import { shownFormFieldKeys, visibilityKeys } from "../review/form";
+import {
+  drawnOnScreen,
+  firstIssueFocus,
+  isFocusableKey,
+  NOTICE_IDS,
+  reviewElementId,
+  screenView,
+  unplacedErrors,
+  type ReviewDrawn,
+} from "../review/drawn";
+import { visibilityKeys } from "../review/form";
 import { isCalculationCurrent } from "../review/lifecycle";
 import { conclusionWithTemplate } from "../review/pickers";
 import { pathologyTemplatesForKind } from "../review/search";
@@ -15,25 +25,15 @@ import type { ReportPdfHandle } from "../shapes/issued-reports";
 import type { Field, Group, PathologyTemplate, SchemaContract } from "../shapes/report-schema";
 import type { Issue } from "../shapes/validation";
 import type { StagedFileView } from "../shapes/exam-files";
-import { birthDateError, cpfError, followedCpfText } from "./review-parts";
-import {
-  emissionOutcome,
-  firstIssueFocus,
-  isFocusableKey,
-  NOTICE_IDS,
-  reviewElementId,
-  screenView,
-  TEXTS,
-  unplacedErrors,
-  type KeyPlaces,
-} from "./review-screen";
+import { birthDateError, cpfError, followedCpfText, REVIEW_TEXTS } from "../review/parts";
+import { emissionOutcome } from "./review-screen";
 
 export type ReviewScreenUi = {
   /** Resolves after the next render. */
   tick(): Promise<void>;
   /** Resolves on the next animation frame. */
   frame(): Promise<void>;
-  /** Scrolls the element with this id to the centre and focuses it; false when there is none. */
+  /** Scrolls the element with this id to the centre and focuses it; false when there is none or it cannot take the focus. */
   focus(id: string): boolean;
   /** Scrolls the element with this id smoothly to the centre, without focusing it. */
   scroll?(id: string): void;
@@ -53,7 +53,7 @@ export type ReviewScreenOptions = {
   ui: ReviewScreenUi;
 };
 
-export { cpfError } from "./review-parts";
+export { cpfError } from "../review/parts";
 
 export class ReviewScreen {
   readonly controller: ReviewController;
@@ -123,11 +123,6 @@ export class ReviewScreen {
     return this.schema.reports.find((report) => report.report_kind === this.seed.reportKind)!;
   }
 
-  get formFieldKeys(): Set<string> {
-    const groups = new Map(this.schema.groups.map((group) => [group.id, group]));
-    return new Set(this.report.group_ids.flatMap((id) => groups.get(id)?.field_keys ?? []));
-  }
-
   get fieldIndex(): Map<string, Field> {
     return new Map(this.schema.fields.map((field) => [field.key, field]));
   }
@@ -145,37 +140,34 @@ export class ReviewScreen {
     return visibilityKeys(s.requirementIssues, s.issues, this.fieldIndex);
   }
 
-  /** The form fields shown now, by the same rule the form draws them with; editor mode draws none. */
-  get shownFieldKeys(): Set<string> {
-    const s = this.snapshot;
-    if (s === null || this.editorMode) return new Set();
-    return shownFormFieldKeys(this.groups, this.fieldIndex, {
-      values: applyDerivedValues(s.extracted, s.derivedValues),
-      primaryKeys: this.report.primary_field_keys,
-      revealedKeys: this.revealedKeys,
-      visibilityKeys: this.visibilityKeys,
-    });
-  }
-
   /** A new report whose patient is found or created at the check: the identity inputs exist. */
   get identityInputs(): boolean {
     return !this.rectification && isPlaceholderPatient(this.seed.patient);
   }
 
-  get places(): KeyPlaces {
-    return {
+  /** What the screen draws now: the template draws from it, and issues show where it says. */
+  get drawn(): ReviewDrawn {
+    const s = this.snapshot;
+    return drawnOnScreen({
+      view: this.view,
       editorMode: this.editorMode,
       identityInputs: this.identityInputs,
       identityOpen: this.identityOpen,
-      formFieldKeys: this.editorMode ? new Set() : this.formFieldKeys,
-      shownFieldKeys: this.shownFieldKeys,
-    };
+      report: this.report,
+      groups: this.groups,
+      fields: this.fieldIndex,
+      referenceSettings: this.schema.reference_settings,
+      values: s ? applyDerivedValues(s.extracted, s.derivedValues) : {},
+      technical: s?.context.technical,
+      revealedKeys: this.revealedKeys,
+      visibilityKeys: this.visibilityKeys,
+    });
   }
 
-  /** The errors no input or block of the screen shows now; the notices list them. */
+  /** The errors nothing drawn now shows, in whatever step is open; the notices list them. */
   get unplacedErrors(): Issue[] {
     const issues = (this.snapshot?.issues ?? []).filter((issue) => issue.severity !== "info");
-    return unplacedErrors(issues, this.places);
+    return unplacedErrors(issues, this.drawn);
   }
 
   get pathologyTemplates(): PathologyTemplate[] {
@@ -207,7 +199,8 @@ export class ReviewScreen {
     if (!this.#options.ui.focus("screen-title")) this.#options.ui.focus("review-content");
   }
 
-  async focusKey(key: string): Promise<void> {
+  /** Takes the focus to the input or block of a key; false when nothing took it. */
+  async focusKey(key: string): Promise<boolean> {
     const { ui } = this.#options;
     if (isFocusableKey(key)) {
       let id = reviewElementId(key);
@@ -219,10 +212,9 @@ export class ReviewScreen {
       }
       await ui.tick();
       await ui.frame();
-      ui.focus(id);
-      return;
+      return ui.focus(id);
     }
-    await this.revealField(key);
+    return this.revealField(key);
   }
 
   /** Brings a notice just given into view: under a long form or the document it would go unseen. */
@@ -231,15 +223,23 @@ export class ReviewScreen {
     this.#options.ui.reveal?.(id);
   }
 
+  /** A check's or an emission's result: the notice comes into view. */
   async #tell(text: string): Promise<void> {
     this.screenNotice = text;
     await this.#reveal(NOTICE_IDS.screen);
   }
 
-  async revealField(key: string): Promise<void> {
+  /** Focuses the first of the errors nothing drawn shows (its notice is announced as it comes); false when there is none. */
+  async #focusUnplaced(): Promise<boolean> {
+    if (this.unplacedErrors.length === 0) return false;
+    await this.#options.ui.tick();
+    return this.#options.ui.focus(NOTICE_IDS.unplaced);
+  }
+
+  async revealField(key: string): Promise<boolean> {
     if (!this.revealedKeys.includes(key)) this.revealedKeys = [...this.revealedKeys, key];
     await this.#options.ui.tick();
-    this.#options.ui.focus(key);
+    return this.#options.ui.focus(key);
   }
 
   /** Leaving the screen closes every dialog. */
@@ -283,19 +283,24 @@ export class ReviewScreen {
     this.#options.ui.scroll?.("technical-conclusion");
   }
 
-  /** Takes the physician to the first error the screen can show at its place, else to the errors it lists. */
-  async focusFirstReviewIssue(issues: readonly Issue[]): Promise<void> {
-    const target = firstIssueFocus(issues, this.places);
-    if (target === null) {
-      if (this.unplacedErrors.length > 0) await this.#reveal(NOTICE_IDS.unplaced);
-      return;
+  /**
+   * Takes the physician to the first error the screen can show at its place,
+   * else to the first of the errors it lists; false when neither exists.
+   */
+  async focusFirstReviewIssue(issues: readonly Issue[]): Promise<boolean> {
+    const target = firstIssueFocus(issues, this.drawn);
+    if (target?.kind === "reference") {
+      this.openReferences(target.key);
+      return true;
     }
-    if (target.kind === "reference") {
-      this.pendingReferenceKey = target.key;
-      this.referencesOpen = true;
-      return;
-    }
-    await this.focusKey(target.key);
+    if (target !== null && (await this.focusKey(target.key))) return true;
+    return this.#focusUnplaced();
+  }
+
+  /** The references dialog, with the focus on the setting of `key` when one is given. */
+  openReferences(key: string | null = null): void {
+    this.pendingReferenceKey = key;
+    this.referencesOpen = true;
   }
 
   // ---- edits ----
@@ -336,7 +341,9 @@ export class ReviewScreen {
     try {
       await this.#options.onreference(key, value);
     } catch (error) {
-      await this.#tell(commandErrorMessage(error));
+      // Announced where it stands: the save may fail while the physician is
+      // already typing somewhere else, and the page must not move under them.
+      this.screenNotice = commandErrorMessage(error);
     }
   }
 
@@ -410,7 +417,7 @@ export class ReviewScreen {
       }
     }
     if (s.readingAdditional) {
-      await this.#tell(TEXTS.waitForScan);
+      await this.#tell(REVIEW_TEXTS.waitForScan);
       return;
     }
     if (!this.rectification && isPlaceholderPatient(this.seed.patient)) {
@@ -446,7 +453,7 @@ export class ReviewScreen {
       }
       const localError = Object.keys(now.localInputErrors)[0];
       if (localError !== undefined) await this.focusKey(localError);
-      else if (!isCalculationCurrent(now.lifecycle) && now.lifecycle.calculation !== "failed") await this.#tell(TEXTS.resultsUpdating);
+      else if (!isCalculationCurrent(now.lifecycle) && now.lifecycle.calculation !== "failed") await this.#tell(REVIEW_TEXTS.resultsUpdating);
       else await this.focusFirstReviewIssue(now.issues);
     } catch (error) {
       if (isCommandError(error) && error.code === "patient_identity_ambiguous") {
@@ -471,7 +478,7 @@ export class ReviewScreen {
     this.creditsNotice = null;
     const id = this.controller.requestEmission(this.#options.nextEmissionID());
     if (id === null) {
-      await this.#tell(TEXTS.validationExpired);
+      await this.#tell(REVIEW_TEXTS.validationExpired);
       return;
     }
     this.generating = true;
@@ -512,8 +519,8 @@ export class ReviewScreen {
     this.screenNotice = outcome.screenNotice === "" ? null : outcome.screenNotice;
     this.creditsNotice = outcome.creditsNotice;
     if (outcome.lockEmission) this.emissionLocked = true;
-    if (outcome.issues.length > 0 && firstIssueFocus(outcome.issues, this.places) !== null) await this.focusFirstReviewIssue(outcome.issues);
-    else if (this.creditsNotice !== null) await this.#reveal(NOTICE_IDS.credits);
+    if (outcome.issues.length > 0 && (await this.focusFirstReviewIssue(outcome.issues))) return;
+    if (this.creditsNotice !== null) await this.#reveal(NOTICE_IDS.credits);
     else if (this.screenNotice !== null) await this.#reveal(NOTICE_IDS.screen);
   }
 }

@@ -1,114 +1,15 @@
-// The review screen's rules that need no component: which view shows, where
-// an issue's key leads, what each emission refusal does, and the final
-// review's rows.
+// The review screen's rules that need no component: what each emission
+// refusal does, and the final review's rows. What the screen draws, and so
+// where an issue shows, is `$lib/review/drawn`.
 import { commandErrorMessage, isCommandError, missingFieldIssues } from "../commands/errors";
 import { formatCpf, formatIsoDate } from "../formats";
 import { rectificationLabel } from "../review/draft";
 import type { ReviewSnapshot } from "../review/controller";
+import { REVIEW_TEXTS } from "../review/parts";
 import { applyDerivedValues, hasValue } from "../review/values";
 import type { DerivedValue } from "../shapes/exam-files";
 import type { Field } from "../shapes/report-schema";
 import type { Issue } from "../shapes/validation";
-
-export const TEXTS = {
-  resultsUpdating: "Os resultados ainda estão sendo atualizados. Tente novamente em instantes.",
-  waitForScan: "Aguarde o escaneamento antes de conferir o laudo.",
-  validationExpired: "A conferência desta revisão não está mais vigente. Volte e confira novamente.",
-  incompatibleRefusal: "O servidor recusou a emissão com uma resposta incompatível. Confira os dados novamente.",
-  recalculationFailed: "Não foi possível atualizar os resultados no servidor.",
-  alreadyIssued: "Este laudo já foi emitido. Recupere a cópia no Histórico.",
-} as const;
-
-/** The notices the screen brings into view when it gives them. */
-export const NOTICE_IDS = {
-  screen: "review-screen-notice",
-  credits: "review-credits-notice",
-  unplaced: "review-unplaced-notice",
-} as const;
-
-const IDENTITY_KEYS = new Set(["patient_name_extracted", "patient_cpf_extracted", "patient_birthdate_iso_extracted"]);
-const FOCUSABLE = new Set(["conclusion_override", "physician_findings", ...IDENTITY_KEYS]);
-
-export function isFocusableKey(key: string): boolean {
-  return key.startsWith("technical.") || FOCUSABLE.has(key);
-}
-
-export function isReferenceKey(key: string): boolean {
-  return key.startsWith("references.");
-}
-
-/** The element id of a focusable key. */
-export function reviewElementId(key: string): string {
-  return key === "conclusion_override" ? "technical-conclusion" : key.replace(/[._]/g, "-");
-}
-
-export type ScreenView = "nothing" | "clinic" | "pdf" | "final" | "form";
-
-export function screenView(state: {
-  hasSnapshot: boolean;
-  editorMode: boolean;
-  rectification: boolean;
-  clinicChosen: boolean;
-  hasPdf: boolean;
-  finalReviewOpen: boolean;
-}): ScreenView {
-  if (!state.hasSnapshot) return "nothing";
-  if (state.editorMode && !state.rectification && !state.clinicChosen) return "clinic";
-  if (state.hasPdf) return "pdf";
-  if (state.finalReviewOpen) return "final";
-  return "form";
-}
-
-/**
- * What the screen draws for the keys that issues name. Editor mode draws no
- * form and no technique: there only the identity inputs (while the identity
- * step shows them) and the document (which lists the conclusion's errors)
- * can show an error.
- */
-export type KeyPlaces = {
-  editorMode: boolean;
-  /** The draft's patient is resolved at the check, so the identity inputs exist. */
-  identityInputs: boolean;
-  /** Editor mode: the identity step shows instead of the document. */
-  identityOpen: boolean;
-  /** Structured mode: the report's form field keys, each of which can be revealed. */
-  formFieldKeys: ReadonlySet<string>;
-  /** Structured mode: the form fields drawn now. */
-  shownFieldKeys: ReadonlySet<string>;
-};
-
-/** Whether an error on this key shows at an input or block of the screen as it is drawn now. */
-export function isPlacedKey(key: string, places: KeyPlaces): boolean {
-  if (!places.editorMode) return places.shownFieldKeys.has(key) || isFocusableKey(key);
-  if (IDENTITY_KEYS.has(key)) return places.identityInputs && places.identityOpen;
-  return key === "conclusion_override" && !places.identityOpen;
-}
-
-/** What the walk over a list of issues acts on first. */
-export type IssueFocus = { kind: "field"; key: string } | { kind: "focusable"; key: string } | { kind: "reference"; key: string } | null;
-
-/**
- * The first key of the review's errors that the screen can take the physician
- * to: a form field it reveals, an input or block it focuses (in editor mode
- * the identity inputs, opening their step, and the document), or the
- * references dialog.
- */
-export function firstIssueFocus(issues: readonly Issue[], places: KeyPlaces): IssueFocus {
-  for (const issue of issues) {
-    if (issue.severity !== "error" || issue.target.route !== "review") continue;
-    for (const raw of issue.target.field_keys) {
-      const key = raw === "ga_days_extracted" ? "ga_weeks_extracted" : raw;
-      if (places.editorMode) {
-        if ((IDENTITY_KEYS.has(key) && places.identityInputs) || key === "conclusion_override") return { kind: "focusable", key };
-        continue;
-      }
-      if (places.formFieldKeys.has(key)) return { kind: "field", key };
-      if (isFocusableKey(key)) return { kind: "focusable", key };
-      if (isReferenceKey(key)) return { kind: "reference", key };
-    }
-  }
-  return null;
-}
 
 /** What the screen does with one emission refusal. */
 export type EmissionOutcome = {
@@ -134,7 +35,7 @@ export function emissionOutcome(error: unknown, persistentNotice: string | null)
       const issues = missingFieldIssues(error);
       return issues
         ? { ...base, controller: "rejected", issues, screenNotice: message }
-        : { ...base, controller: "rejected", screenNotice: TEXTS.incompatibleRefusal };
+        : { ...base, controller: "rejected", screenNotice: REVIEW_TEXTS.incompatibleRefusal };
     }
     case "bad_request":
       return { ...base, controller: "rejected", screenNotice: message };
@@ -171,17 +72,6 @@ export function finalReviewRows(
   rows.push(["Verificação", "Concluída no servidor"]);
   if (options.rectification && snapshot.rectificationKind) rows.push(["Versão documental", rectificationLabel(snapshot.rectificationKind)]);
   return rows;
-}
-
-/** Errors that no input of the screen shows; the notices list them with a way to fix them. */
-export function unplacedErrors(issues: readonly Issue[], places: KeyPlaces): Issue[] {
-  return issues.filter(
-    (issue) =>
-      issue.severity === "error" &&
-      (issue.target.route !== "review" ||
-        issue.target.field_keys.length === 0 ||
-        !issue.target.field_keys.some((key) => isPlacedKey(key, places))),
-  );
 }
 
 export type AutoFilledRow = { label: string; value: string; rationale: string; premises: string };

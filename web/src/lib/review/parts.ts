@@ -1,10 +1,19 @@
-// Rules of the parts around the review's form: what a keystroke in the
-// patient's identity inputs stores and says, where an unplaced error's button
-// leads, how an incompatible value reads, and the scan dialog's count line.
+// Rules and texts of the review screen's parts (the components around its
+// form): what a keystroke in the patient's identity inputs stores and says,
+// where an unplaced error's button leads, how an incompatible value reads,
+// and the scan dialog's count line.
 import { commandErrorMessage } from "../commands/errors";
 import { cpfDigits, cpfError as cpfFieldError, cpfMask, dateMask, formatIsoDate, maskedDateError, maskedDateToIso } from "../formats";
 import type { Issue } from "../shapes/validation";
-import { isReferenceKey } from "./review-screen";
+
+export const REVIEW_TEXTS = {
+  resultsUpdating: "Os resultados ainda estão sendo atualizados. Tente novamente em instantes.",
+  waitForScan: "Aguarde o escaneamento antes de conferir o laudo.",
+  validationExpired: "A conferência desta revisão não está mais vigente. Volte e confira novamente.",
+  incompatibleRefusal: "O servidor recusou a emissão com uma resposta incompatível. Confira os dados novamente.",
+  recalculationFailed: "Não foi possível atualizar os resultados no servidor.",
+  alreadyIssued: "Este laudo já foi emitido. Recupere a cópia no Histórico.",
+} as const;
 
 /** The local error of a CPF text, by its digits; null when it has none or is valid. */
 export function cpfError(text: string): string | null {
@@ -80,7 +89,12 @@ export type NoticeAction =
   | { label: "Rever paciente"; kind: "back" }
   | { label: "Abrir referências"; kind: "references"; key: string };
 
-export function noticeAction(issue: Pick<Issue, "target">): NoticeAction | null {
+/**
+ * `referenceKeys`: the keys of the settings the references dialog lists; an
+ * error on any other reference key gets no button, since the dialog could
+ * not show it.
+ */
+export function noticeAction(issue: Pick<Issue, "target">, referenceKeys: ReadonlySet<string>): NoticeAction | null {
   switch (issue.target.route) {
     case "clinic":
       return { label: "Abrir Clínica", kind: "navigate", route: "clinic" };
@@ -89,7 +103,7 @@ export function noticeAction(issue: Pick<Issue, "target">): NoticeAction | null 
     case "patient":
       return { label: "Rever paciente", kind: "back" };
     default: {
-      const key = issue.target.field_keys.find(isReferenceKey);
+      const key = issue.target.field_keys.find((candidate) => referenceKeys.has(candidate));
       return key === undefined ? null : { label: "Abrir referências", kind: "references", key };
     }
   }
