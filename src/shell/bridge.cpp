@@ -8,6 +8,7 @@
 
 #include "commands/reply_once.h"
 #include "shell/bridge_message.h"
+#include "shell/page_call.h"
 #include "util/gobject_ptr.h"
 #include "shell/main_outbox.h"
 
@@ -20,14 +21,9 @@ constexpr const char* kHandlerName = "sormavine";
 // Hands a reply that came after its message was answered to the page.
 void deliver_reply(const std::shared_ptr<ViewHandle>& handle, const std::string& id, const std::string& envelope) {
     if (!handle->view) return;
-    GCharPtr text(g_utf8_make_valid(envelope.c_str(), static_cast<gssize>(envelope.size())));
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&builder, "{sv}", "id", g_variant_new_string(id.c_str()));
-    g_variant_builder_add(&builder, "{sv}", "reply", g_variant_new_string(text.get()));
-    webkit_web_view_call_async_javascript_function(
-        handle->view, "if (typeof window.__sormavineReply === 'function') window.__sormavineReply(id, reply);", -1,
-        g_variant_builder_end(&builder), nullptr, nullptr, nullptr, nullptr, nullptr);
+    call_page_function(handle->view,
+                       "if (typeof window.__sormavineReply === 'function') window.__sormavineReply(id, reply);",
+                       page_arguments({{"id", id}, {"reply", envelope}}));
 }
 
 // One call's way back to the page; its reply may be sent from any thread.
@@ -137,14 +133,9 @@ void frame_ran(GObject* source, GAsyncResult* result, gpointer data) {
 void deliver_frame(const std::shared_ptr<ViewHandle>& handle, const std::string& frame,
                    const std::shared_ptr<ChannelBacklog>& backlog) {
     if (!handle->view) return backlog->delivered();
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&builder, "{sv}", "frame", g_variant_new_string(frame.c_str()));
-    // The frame travels as an argument; service text never becomes script source.
-    webkit_web_view_call_async_javascript_function(
-        handle->view, "if (typeof window.__sormavineChannel === 'function') window.__sormavineChannel(frame);", -1,
-        g_variant_builder_end(&builder), nullptr, nullptr, nullptr, frame_ran,
-        new std::shared_ptr<ChannelBacklog>(backlog));
+    call_page_function(handle->view,
+                       "if (typeof window.__sormavineChannel === 'function') window.__sormavineChannel(frame);",
+                       page_arguments({{"frame", frame}}), frame_ran, new std::shared_ptr<ChannelBacklog>(backlog));
 }
 
 class ShellChannel final : public EventChannel {
