@@ -35,9 +35,9 @@ host.invoke('start_dictation', {events, builder: {type: 'builder', report_kind: 
 class DictationEndToEnd(unittest.TestCase):
     def setUp(self):
         self.temp = tempfile.mkdtemp(prefix="sormavine-dictation-")
+        self.addCleanup(shutil.rmtree, self.temp, ignore_errors=True)
         self.speech = os.path.join(self.temp, "speech.wav")
         subprocess.run(["espeak-ng", "-v", "pt-br", "-s", "150", "-w", self.speech, SPEECH], check=True)
-        self.addCleanup(shutil.rmtree, self.temp, ignore_errors=True)
         self.player = None
         clear_stored_token()
         self.addCleanup(clear_stored_token)
