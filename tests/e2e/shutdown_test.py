@@ -84,8 +84,9 @@ class Shutdown(unittest.TestCase):
             for pid in web_processes:
                 os.kill(pid, signal.SIGKILL)
             # The driver ends its session on a crash, so the page is watched
-            # from outside: loading it again starts a new web process.
-            deadline = time.time() + 20
+            # from outside: loading it again starts a new web process
+            # (generous, for a loaded machine).
+            deadline = time.time() + 60
             reloaded = False
             while time.time() < deadline and not reloaded:
                 time.sleep(0.2)

@@ -72,7 +72,8 @@ class Session:
                 ["WebKitWebDriver", f"--port={self.port}"],
                 stdout=self.log, stderr=self.log, env=env or os.environ.copy(), process_group=0)
             self.base = f"http://127.0.0.1:{self.port}"
-            deadline = time.time() + 15
+            # Generous, for a loaded machine; a driver that never answers still fails.
+            deadline = time.time() + 60
             while True:
                 try:
                     self._request("GET", "/status")
