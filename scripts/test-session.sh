@@ -28,9 +28,13 @@ gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1 || true
 # A display for the window tests.
 # Xvfb picks a free display number itself and writes it once it accepts
 # clients, so sessions started side by side never share one.
+# It never resets when its last client leaves: a reset makes its listening
+# sockets anew when the display's file in /tmp/.X11-unix has gone (a server
+# of the same number in another network namespace removes it as it ends),
+# and the next client then waits for ever for the server's answer.
 if [ -z "${DISPLAY:-}" ]; then
   display_file="$HOME/xvfb-display"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   while [ ! -s "$display_file" ] && kill -0 "$xvfb_pid" 2>/dev/null; do sleep 0.05; done
   if [ -s "$display_file" ]; then export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"; fi
@@ -51,7 +55,9 @@ PA
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no --disable-shm=yes \
     -F "$pulse_dir/default.pa" --log-target=stderr >"$pulse_dir/log" 2>&1 &
   pulse_pid=$!
-  for _ in $(seq 1 100); do
+  # Generous: a small, busy machine can take seconds to start it.
+  pulse_deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$pulse_deadline" ]; do
     if pactl info >/dev/null 2>&1; then export SORMAVINE_TEST_PULSE_SINK=sormavine_mic; break; fi
     kill -0 "$pulse_pid" 2>/dev/null || break
     sleep 0.05

@@ -44,24 +44,42 @@ stage "build (asan)" bash -c "cmake --preset asan >/dev/null && cmake --build --
 # come late (WebKit's JavaScript contexts come and go meanwhile; the test
 # mostly waits). Each runs in a test session of its own, since both use the
 # keyring's entry; the window test's report is printed after the suites'.
-stage "tests (asan)" env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  bash -c "scripts/test-session.sh ctest --preset asan -R '^e2e[.]late_reply\$' >build/asan/late_reply.log 2>&1 & window=\$!
-           scripts/test-session.sh ctest --preset asan -j $jobs -LE 'e2e|web|packaging'; units=\$?
-           wait \$window; late=\$?
-           cat build/asan/late_reply.log
-           [ \$units = 0 ] && [ \$late = 0 ]"
+# Every sanitizer report, of any process of the build (a test, the program,
+# the fake service), goes to a file of its own in a folder of this stage: the
+# stage fails when there is any, whatever the tests said, and prints them.
+asan_tests() (
+  local reports="$PWD/build/asan/sanitizer-reports" units=0 late=0 report
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:log_path=$reports/asan"
+  export UBSAN_OPTIONS="print_stacktrace=1:log_path=$reports/ubsan"
+  scripts/test-session.sh ctest --preset asan -R '^e2e[.]late_reply$' >build/asan/late_reply.log 2>&1 &
+  local window=$!
+  scripts/test-session.sh ctest --preset asan -j "$jobs" -LE 'e2e|web|packaging' || units=$?
+  wait "$window" || late=$?
+  cat build/asan/late_reply.log
+  for report in "$reports"/*; do
+    [ -e "$report" ] || continue
+    echo "== sanitizer report $report"
+    cat "$report"
+  done
+  [ "$units" = 0 ] && [ "$late" = 0 ] && [ -z "$(ls -A "$reports")" ]
+)
+stage "tests (asan)" asan_tests
 
 # What ships: built with the release settings (warnings are errors there too),
 # installed, packaged and checked for automation. The fuzz targets run beside
 # that build, one processor each on at most half of them: sharing the
-# processors slows both a little, and no input comes near its time-out.
+# processors slows both a little, and no input comes near its time-out. The
+# build runs below the fuzzers' priority, since a fuzzer's time-out for one
+# input is counted on the clock.
 release_build="cmake --preset release -DSORMAVINE_PACKAGING_CHECKS=ON >/dev/null &&
                cmake --build --preset release -j $jobs"
 if [ -f fuzz/CMakeLists.txt ]; then
   stage "build (fuzz)" bash -c "cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j $jobs"
   stage "fuzz, and build (release)" bash -c "
     log=\$(mktemp); trap 'rm -f \$log' EXIT
-    ($release_build) >\$log 2>&1 & release=\$!
+    nice -n 10 bash -c \"$release_build\" >\$log 2>&1 & release=\$!
     scripts/run-fuzzers.sh build/fuzz; fuzz=\$?
     wait \$release; built=\$?
     cat \$log
@@ -69,4 +87,5 @@ if [ -f fuzz/CMakeLists.txt ]; then
 else
   stage "build (release)" bash -c "$release_build"
 fi
-stage "tests (release)" ctest --test-dir build/release --output-on-failure -j "$jobs"
+# No checks registered is a failure, not a pass.
+stage "tests (release)" ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"

@@ -3,7 +3,6 @@ service: sign-in by WhatsApp code, consent, onboarding with a drawn
 signature, the shell, the profile screen, sign-out, and account deletion."""
 import os
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -11,7 +10,7 @@ from page_actions import (click, find, find_by_text, save_screenshot, stroke, ty
                           value_of, wait_for_css, wait_for_text)
 from service import FakeServiceProcess  # noqa: E402
 from stored_token import clear_stored_token, stored_token_exists  # noqa: E402
-from webdriver import Session, host_call  # noqa: E402
+from webdriver import Session, host_call, log_file  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
 
@@ -24,7 +23,7 @@ class AccountScreensEndToEnd(unittest.TestCase):
 
     def setUp(self):
         clear_stored_token()
-        self.log = tempfile.NamedTemporaryFile(delete=False).name
+        self.log = log_file(self)
         self.s = Session(APP, log=self.log)
         self.addCleanup(self.s.close)
         self.assertTrue(wait_for_css(self.s, "#login-phone"), "the sign-in screen did not show")
@@ -33,7 +32,6 @@ class AccountScreensEndToEnd(unittest.TestCase):
         self.s.close()
         with open(self.log, "rb") as f:
             output = f.read()
-        os.unlink(self.log)
         for secret in (b"123456", b"refresh-", b"access-"):
             self.assertNotIn(secret, output)
 

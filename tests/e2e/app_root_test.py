@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from page_actions import save_screenshot, sign_on_onboarding  # noqa: E402
 from service import FakeServiceProcess  # noqa: E402
 from stored_token import clear_stored_token, stored_token  # noqa: E402
-from webdriver import Session, host_call  # noqa: E402
+from webdriver import Session, host_call, log_file  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -27,15 +27,13 @@ class Page:
     """The real window through WebDriver, with what these tests look for."""
 
     def __init__(self, test):
-        self.log = tempfile.NamedTemporaryFile(delete=False).name
-        self.s = Session(APP, log=self.log)
+        self.s = Session(APP, log=log_file(test))
         test.addCleanup(self.close)
         test.assertTrue(self.s.wait_for("return document.readyState === 'complete'"))
 
     def close(self):
         if self.s:
             self.s.close()
-            os.unlink(self.log)
             self.s = None
 
     def wait(self, script, timeout=20):
@@ -63,15 +61,11 @@ class Page:
 class AppRootEndToEnd(unittest.TestCase):
     def setUp(self):
         clear_stored_token()
-        self.service = None
-
-    def tearDown(self):
-        if self.service:
-            self.service.stop()
-        clear_stored_token()
+        self.addCleanup(clear_stored_token)
 
     def start_service(self, *args):
         self.service = FakeServiceProcess(*args)
+        self.addCleanup(self.service.stop)
 
     def store_a_session(self):
         """Signs in once in a window of its own, which leaves the refresh token in the keyring."""

@@ -39,9 +39,9 @@ host.invoke('start_dictation', {events, builder: {type: 'builder', report_kind: 
 class DictationEndToEnd(unittest.TestCase):
     def setUp(self):
         self.temp = tempfile.mkdtemp(prefix="sormavine-dictation-")
+        self.addCleanup(shutil.rmtree, self.temp, ignore_errors=True)
         self.speech = os.path.join(self.temp, "speech.wav")
         subprocess.run(["espeak-ng", "-v", "pt-br", "-s", "150", "-w", self.speech, SPEECH], check=True)
-        self.addCleanup(shutil.rmtree, self.temp, ignore_errors=True)
         self.player = None
         clear_stored_token()
         self.addCleanup(clear_stored_token)
@@ -132,7 +132,7 @@ class DictationEndToEnd(unittest.TestCase):
         # once. The driver ended its session with the page; a new one drives
         # the page the program loaded.
         self.s = self.s.attach_again()
-        self.addCleanup(self.s.close)
+        self.addCleanup(self.s.close, expect_exit=False)
         self.assertTrue(self.s.wait_for("return document.readyState === 'complete'", timeout=60))
         self.s.execute_async(host_call(START))
         self.assertTrue(self.wait_ready_event(), self.s.execute("return window.__dictation"))

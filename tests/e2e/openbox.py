@@ -11,6 +11,9 @@ def xprop(*args):
 @contextlib.contextmanager
 def running_openbox():
     """Starts openbox, waits until it manages the display, stops it afterwards."""
+    # The mark an earlier window manager left on the display (which is never
+    # reset) would pass for this one's.
+    subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], check=True)
     wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         # Generous: on a small, busy machine openbox can take seconds to start;

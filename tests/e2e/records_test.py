@@ -14,7 +14,7 @@ from page_actions import (click, click_button, find, find_by_text, find_xpath, o
 from pictures import write_png  # noqa: E402
 from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
 from stored_token import clear_stored_token, stored_token_exists  # noqa: E402
-from webdriver import Session, host_call  # noqa: E402
+from webdriver import Session, host_call, log_file  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
 PORTAL = os.environ.get("SORMAVINE_FAKE_PORTAL")
@@ -26,9 +26,7 @@ class RecordsEndToEnd(unittest.TestCase):
         self.addCleanup(clear_stored_token)
         self.service = FakeServiceProcess()
         self.addCleanup(self.service.stop)
-        self.log = tempfile.NamedTemporaryFile(delete=False).name
-        self.addCleanup(os.unlink, self.log)
-        self.s = Session(APP, log=self.log)
+        self.s = Session(APP, log=log_file(self))
         self.addCleanup(self.s.close)
         self.assertTrue(self.s.wait_for("return document.readyState === 'complete'"))
         challenge = self.ok("'request_whatsapp_code', {input: {phoneE164: '+5511987654321', purpose: 'phone_access'}}")
@@ -113,15 +111,18 @@ def logo_colour(x, y):
     return (13, 148, 136) if 60 <= x < 180 and 30 <= y < 90 else (255, 255, 255)
 
 
-@unittest.skipUnless(PORTAL, "needs the fake desktop portal")
+# Run by hand, outside scripts/test-session.sh, the screens are skipped without
+# the fake portal; inside it (as CTest runs them), a missing portal fails them.
+@unittest.skipUnless(PORTAL or os.environ.get("SORMAVINE_IN_TEST_SESSION"), "needs the fake desktop portal")
 class RecordScreensEndToEnd(unittest.TestCase):
     def setUp(self):
+        self.assertTrue(PORTAL, "SORMAVINE_FAKE_PORTAL names no fake desktop portal")
         clear_stored_token()
+        self.addCleanup(clear_stored_token)
         self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         self.png = os.path.join(self.folder, "logo clínica.png")
         write_png(self.png, 240, 120, logo_colour)
-        self.addCleanup(clear_stored_token)
-        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         self.service = FakeServiceProcess()
         self.addCleanup(self.service.stop)
         self.portal = FakePortalProcess(self.png)

@@ -2,6 +2,7 @@
 service: the clinic step, an exam image picked through the desktop portal and
 read by the service, the patient's identity, and the emission."""
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -11,7 +12,7 @@ from page_actions import click, find, open_menu_entry, save_screenshot, sign_in_
 from pictures import write_png  # noqa: E402
 from service import FakePortalProcess, FakeServiceProcess  # noqa: E402
 from stored_token import clear_stored_token  # noqa: E402
-from webdriver import Session, host_call  # noqa: E402
+from webdriver import Session, host_call, log_file  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
 ENTER = "\ue007"
@@ -31,19 +32,18 @@ def exam_frame(x, y, width=320):
 class ReviewScanEndToEnd(unittest.TestCase):
     def setUp(self):
         clear_stored_token()
+        self.addCleanup(clear_stored_token)
         self.service = FakeServiceProcess()
         self.addCleanup(self.service.stop)
         folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         self.image = os.path.join(folder, "exame fígado.png")
         write_png(self.image, 320, 240, exam_frame)
         self.portal = FakePortalProcess(self.image)
         self.addCleanup(lambda: self.portal.proc.poll() is None and self.portal.stop())
-        self.log = tempfile.NamedTemporaryFile(delete=False).name
-        self.s = Session(APP, log=self.log)
-        self.addCleanup(os.unlink, self.log)
+        self.s = Session(APP, log=log_file(self))
         self.addCleanup(self.s.close)
         self.assertTrue(self.s.wait_for("return document.readyState === 'complete'"))
-        self.addCleanup(clear_stored_token)
 
     def wait(self, script, timeout=20):
         if not self.s.wait_for(script, timeout):

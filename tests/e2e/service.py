@@ -13,6 +13,8 @@ class FakeServiceProcess:
         self.base_url = self.proc.stdout.readline().decode().strip()
         if not self.base_url:
             self.proc.kill()
+            self.proc.wait()
+            self.proc.stdout.close()
             raise RuntimeError("the fake service did not start")
 
     def stop(self):
@@ -21,6 +23,8 @@ class FakeServiceProcess:
             self.proc.wait(10)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+            self.proc.wait()
+        self.proc.stdout.close()
 
 
 class FakePortalProcess:
@@ -30,6 +34,7 @@ class FakePortalProcess:
         self.proc = subprocess.Popen([os.environ["SORMAVINE_FAKE_PORTAL"], "file://" + path], stdout=subprocess.PIPE, text=True)
         if self.proc.stdout.readline().strip() != "ready":
             self.proc.kill()
+            self.proc.wait()
             raise RuntimeError("the fake portal did not start")
 
     def stop(self):

@@ -4,13 +4,12 @@ import json
 import os
 from collections import OrderedDict
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from service import FakeServiceProcess  # noqa: E402
 from stored_token import clear_stored_token, stored_token_exists  # noqa: E402
-from webdriver import Session, host_call  # noqa: E402
+from webdriver import Session, host_call, log_file  # noqa: E402
 
 APP = os.environ["SORMAVINE_APP"]
 DEMO_REPORT_ID = "3b9d6c1e-7a2f-4c8b-9e0d-5f6a7b8c9d0e"
@@ -28,10 +27,12 @@ class SessionEndToEnd(unittest.TestCase):
         clear_stored_token()
 
     def open(self, env=None):
-        log = tempfile.NamedTemporaryFile(delete=False)
-        session = Session(APP, env=env, log=log.name)
+        """A session whose output goes to a file; both end with the test at the latest."""
+        log = log_file(self)
+        session = Session(APP, env=env, log=log)
+        self.addCleanup(session.close)
         self.assertTrue(session.wait_for("return document.readyState === 'complete'"))
-        return session, log.name
+        return session, log
 
     def call(self, session, args):
         return session.execute_async(host_call(CALL % args))
@@ -72,7 +73,6 @@ class SessionEndToEnd(unittest.TestCase):
         for path in (log, log2):
             with open(path, "rb") as f:
                 output = f.read()
-            os.unlink(path)
             for secret in (b"123456", b"refresh-", b"access-"):
                 self.assertNotIn(secret, output)
 
@@ -82,7 +82,7 @@ class SessionEndToEnd(unittest.TestCase):
                          % challenge["challenge_id"])["ok"]
 
     def test_report_pdf_served_to_the_page(self):
-        s, log = self.open()
+        s, _ = self.open()
         try:
             self.sign_in(s)
             handle = self.call(s, "'open_report_pdf', {id: '%s'}" % DEMO_REPORT_ID)
@@ -118,11 +118,10 @@ class SessionEndToEnd(unittest.TestCase):
             self.assertEqual(self.call(s, "'logout'"), {"ok": None})
         finally:
             s.close()
-            os.unlink(log)
 
     def test_without_secret_service(self):
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
-        s, log = self.open(env=env)
+        s, _ = self.open(env=env)
         try:
             got = self.call(s, "'bootstrap_session'")["ok"]
             self.assertEqual(got, {"status": "secureStoreUnavailable",
@@ -130,7 +129,6 @@ class SessionEndToEnd(unittest.TestCase):
                                               "uma sessão com Secret Service antes de entrar."})
         finally:
             s.close()
-            os.unlink(log)
 
 
 if __name__ == "__main__":

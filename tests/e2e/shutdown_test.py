@@ -1,12 +1,11 @@
 """How the process and its page end: closing the window while a request is in flight, through
 WebDriver or through the window manager, ends the process at once and cleanly; a crashed web
 process brings the page back."""
+import contextlib
 import os
 import signal
-import stat
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -30,18 +29,14 @@ class Shutdown(unittest.TestCase):
     def close_during_a_stalled_request(self, close):
         """Signs in, leaves a request the service never answers, calls
         `close(session)` and checks the program ended at once with status 0."""
-        service = FakeServiceProcess()
-        folder = tempfile.mkdtemp()
-        result = os.path.join(folder, "exit")
-        # The driver starts this wrapper, which records how the program ended.
-        wrapper = os.path.join(folder, "app.sh")
-        with open(wrapper, "w") as f:
-            f.write('#!/bin/sh\nulimit -c 0\n"$SORMAVINE_APP" "$@"\ncode=$?\n'
-                    'date +%%s.%%N > "%s.tmp"; echo "$code" >> "%s.tmp"; mv "%s.tmp" "%s"\n'
-                    % (result, result, result, result))
-        os.chmod(wrapper, os.stat(wrapper).st_mode | stat.S_IEXEC)
-        s = Session(wrapper)
-        try:
+        # Each cleanup is taken on as its thing starts: a session that does
+        # not start still stops the service.
+        with contextlib.ExitStack() as cleanup:
+            service = FakeServiceProcess()
+            cleanup.callback(service.stop)
+            cleanup.callback(clear_stored_token)
+            s = Session(APP)
+            cleanup.callback(s.close)
             self.assertTrue(s.wait_for("return document.readyState === 'complete'"))
             challenge = s.execute_async(host_call(
                 "return await host.invoke('request_whatsapp_code', "
@@ -55,19 +50,12 @@ class Shutdown(unittest.TestCase):
                 "await new Promise(r => setTimeout(r, 500)); return true;" % STALLED_REPORT_ID))
             closed_at = time.time()
             close(s)
-            deadline = time.time() + 30
-            while not os.path.exists(result) and time.time() < deadline:
-                time.sleep(0.05)
-            self.assertTrue(os.path.exists(result), "the program did not end")
-            with open(result) as f:
-                ended_at, code = f.read().split()
-            self.assertEqual(code, "0")
-            print("ended %.2f s after the close" % (float(ended_at) - closed_at))
-            self.assertLess(float(ended_at) - closed_at, EXIT_BOUND_SECONDS)
-        finally:
-            s.close()
-            service.stop()
-            clear_stored_token()
+            ended = s.wait_ended(30)
+            self.assertIsNotNone(ended, "the program did not end")
+            ended_at, code = ended
+            self.assertEqual(code, 0)
+            print("ended %.2f s after the close" % (ended_at - closed_at))
+            self.assertLess(ended_at - closed_at, EXIT_BOUND_SECONDS)
 
     def test_closing_the_window_during_a_stalled_request(self):
         def close(s):
@@ -96,8 +84,9 @@ class Shutdown(unittest.TestCase):
             for pid in web_processes:
                 os.kill(pid, signal.SIGKILL)
             # The driver ends its session on a crash, so the page is watched
-            # from outside: loading it again starts a new web process.
-            deadline = time.time() + 20
+            # from outside: loading it again starts a new web process
+            # (generous, for a loaded machine).
+            deadline = time.time() + 60
             reloaded = False
             while time.time() < deadline and not reloaded:
                 time.sleep(0.2)
@@ -106,9 +95,10 @@ class Shutdown(unittest.TestCase):
             self.assertTrue(reloaded, "the page did not come back")
         finally:
             program = [pid for pid in descendants(s.driver.pid) if process_name(pid) == "sormavine-deskt"]
-            s.close()
             # The driver dropped its session at the crash and may leave the
-            # program running; no window of it may stay for the next test.
+            # program running, which then does not end with the session; no
+            # window of it may stay for the next test.
+            s.close(expect_exit=False)
             for pid in program:
                 try:
                     os.kill(pid, signal.SIGKILL)

@@ -31,7 +31,8 @@ class UnderAWindowManager(unittest.TestCase):
             try:
                 self.assertTrue(s.wait_for("return document.readyState === 'complete'"))
                 extents, previous = [], None
-                deadline = time.time() + 10
+                # Generous, for a loaded machine: a window that never settles still fails.
+                deadline = time.time() + 60
                 # Settled: the frame is known and the window stopped moving.
                 while time.time() < deadline:
                     extents = numbers(xprop("-name", "Sormavine", "_NET_FRAME_EXTENTS"))

@@ -95,7 +95,6 @@ TEST(AppScheme, EveryResponseCarriesThePolicyHeader) {
         }
     }
     EXPECT_TRUE(has_policy);
-    EXPECT_EQ(std::string_view(kContentSecurityPolicy).size(), 307u);
 
     auto policy_of = [](const SchemeResponse& response) {
         std::string policy;

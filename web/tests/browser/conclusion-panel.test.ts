@@ -2,14 +2,12 @@
 // confirmed speech to the conclusion, and failures open the interruption
 // dialog with the speech heard so far.
 import type { Page } from "playwright-core";
-import { describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { DICTATION_HOST, startSession, transcript } from "./dictation-channel";
 import { releaseReplies, setReply } from "./fake-host";
 import { useHarness } from "./harness";
 
 const harness = useHarness("sources");
-// The first page of the file compiles the panel from its sources.
-vi.setConfig({ testTimeout: 60_000 });
 const SHOTS = process.env.SORMAVINE_SCREENSHOT_DIR;
 
 async function openPanel(text: string): Promise<Page> {

@@ -41,8 +41,11 @@ export function usePages(serve: "built" | "sources" = "built", { checked = false
     browser = await launchChromium();
   });
   afterAll(async () => {
-    await browser?.close();
-    await server?.close();
+    try {
+      await browser?.close();
+    } finally {
+      await server?.close();
+    }
   });
   afterEach(async () => {
     await context?.close();

@@ -1,4 +1,4 @@
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { join } from "node:path";
@@ -56,6 +56,17 @@ const NAMED = new Set([
 ]);
 
 const SCHEMA_FILE = decodeURIComponent(new URL("../../public/report-schema.json", import.meta.url).pathname);
+/** Where the program's own policy is written: the test server's copy must be that text. */
+const PROGRAM_POLICY_FILE = decodeURIComponent(new URL("../../../src/shell/app_context.h", import.meta.url).pathname);
+
+/** The program's policy: the string literals that make up `kContentSecurityPolicy`, joined as the compiler joins them. */
+function programPolicy(): string {
+  const source = readFileSync(PROGRAM_POLICY_FILE, "utf8");
+  const literal = /"(?:[^"\\\n]|\\.)*"/g;
+  const declaration = new RegExp(`\\bkContentSecurityPolicy\\s*=((?:\\s*${literal.source})+)\\s*;`).exec(source);
+  if (!declaration) throw new Error(`kContentSecurityPolicy is not a string literal in ${PROGRAM_POLICY_FILE}`);
+  return [...declaration[1].matchAll(literal)].map(([quoted]) => JSON.parse(quoted) as string).join("");
+}
 
 /** The screens are reached as a signed-in physician reaches them, through consent and the shell. */
 const HOST: HostScript = {
@@ -93,6 +104,10 @@ async function showView(name: string): Promise<void> {
 const namedRequests = () => requested.map(assetName).filter((n) => NAMED.has(n));
 
 describe("asset serving", () => {
+  it("serves the policy the program serves", () => {
+    expect(CONTENT_SECURITY_POLICY).toBe(programPolicy());
+  });
+
   it("looks paths up like the embedded table and marks only pages with the policy", async () => {
     const get = (path: string) => fetch(pages.origin() + path);
     const index = await get("/index.html");
@@ -172,11 +187,10 @@ describe("the page document", () => {
 });
 
 describe("the report schema copy", () => {
-  const source = SCHEMA_FILE;
-  it.runIf(existsSync(source))("is served byte for byte as the page's build copied it", async () => {
+  it("is served byte for byte as the page's build copied it", async () => {
     const served = await fetch(`${pages.origin()}/report-schema.json`);
     expect(served.headers.get("content-type")).toBe("application/json");
-    expect(Buffer.from(await served.arrayBuffer()).equals(readFileSync(source))).toBe(true);
+    expect(Buffer.from(await served.arrayBuffer()).equals(readFileSync(SCHEMA_FILE))).toBe(true);
   });
 });
 

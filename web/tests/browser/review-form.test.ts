@@ -4,15 +4,13 @@
 // change, and the focus on the first field an issue names. Every report of
 // the schema renders its form without an error.
 import type { Page } from "playwright-core";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { hostCalls, setReply, type HostScript } from "./fake-host";
 import { useHarness } from "./harness";
 import { EMBEDDED_SCHEMA } from "./signed-in";
 import { profileFixture } from "../../src/lib/testing/fixtures";
 
 const harness = useHarness("sources");
-// The first page of the file compiles the whole review screen from its sources.
-vi.setConfig({ testTimeout: 60_000 });
 const SHOTS = process.env.SORMAVINE_SCREENSHOTS;
 const READY = { context: {}, fmf: null, calculation_status: { code: "ready" } };
 
@@ -237,5 +235,5 @@ describe("every report of the schema", () => {
       expect(headings.length, report.report_kind).toBeGreaterThan(0);
       expect(await harness.problems(), report.report_kind).toEqual([]);
     }
-  }, 240_000);
+  });
 });

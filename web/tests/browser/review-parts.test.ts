@@ -2,14 +2,12 @@
 // the clinic step, the patient's identity inputs and warnings, the notices with
 // their buttons and the incompatible data, and the scan button with its dialog.
 import type { Page } from "playwright-core";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { holdReplies, hostCalls, releaseReplies, setReply, type HostScript } from "./fake-host";
 import { useHarness } from "./harness";
 import { ISSUE, profileFixture } from "../../src/lib/testing/fixtures";
 
 const harness = useHarness("sources");
-// The first page of the file compiles the whole review screen from its sources.
-vi.setConfig({ testTimeout: 60_000 });
 const SHOTS = process.env.SORMAVINE_SCREENSHOT_DIR;
 
 const PATIENT = {

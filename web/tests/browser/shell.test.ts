@@ -195,8 +195,9 @@ describe("the whole-page states", () => {
     const release = await holdScript(/\/assets\/SignedInScreens-[\w-]{8}\.js$/);
     await page.goto(pages.origin() + "/");
     await expect.poll(async () => (await hostCalls(page)).map((call) => call.cmd).sort()).toEqual(["bootstrap_session", "get_me", "get_report_schema"]);
+    // Drawn once the start-up pause has passed, a moment after those calls.
     const boot = page.getByRole("status", { name: "Sormavine" });
-    expect(await boot.getByText("Sincronizando seu ambiente de trabalho…").isVisible()).toBe(true);
+    await boot.getByText("Sincronizando seu ambiente de trabalho…").waitFor();
     release();
     await page.getByRole("button", { name: "Autorizar envio à IA e continuar" }).waitFor();
     expect(await page.evaluate(() => (window as unknown as { __signInShown?: boolean }).__signInShown ?? false)).toBe(false);

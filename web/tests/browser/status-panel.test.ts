@@ -1,11 +1,9 @@
 // The status panel alone, in the states a screen shows when its data could not
 // come or came empty.
-import { describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { useHarness } from "./harness";
 
 const harness = useHarness("sources");
-// The first page of the file compiles the panel from its sources.
-vi.setConfig({ testTimeout: 60_000 });
 const SHOTS = process.env.SORMAVINE_SCREENSHOT_DIR;
 
 describe("the status panel", () => {
