@@ -119,7 +119,6 @@ std::string command_not_found_text(std::string_view name) {
 
 CommandReply run_command(const CommandSpec& spec, AppState& state, const CommandCall& call) {
     try {
-        if (auto early = state.early_replies.take(spec.name)) return std::move(*early);
         return reply_from_outcome(spec.handler(state, call));
     } catch (const std::exception&) {
         return reply_from_outcome(reject(CommandError::of(errors::kInternalError)));
@@ -127,6 +126,19 @@ CommandReply run_command(const CommandSpec& spec, AppState& state, const Command
         return reply_from_outcome(reject(CommandError::of(errors::kInternalError)));
     }
 }
+
+namespace {
+
+// An asynchronous command's reply, on its worker: the reply worked out ahead
+// for its first call (waited for when still on its way), else the body's.
+// Only workers look for replies worked out ahead, so that no synchronous
+// command can ever hold the main thread waiting for a request.
+CommandReply answer_on_worker(const CommandSpec& spec, AppState& state, const CommandCall& call) {
+    if (auto early = state.early_replies.take(spec.name)) return std::move(*early);
+    return run_command(spec, state, call);
+}
+
+}  // namespace
 
 bool dispatch_command(AppState& state, CommandCall call) {
     const CommandSpec* spec = find_command(call.name);
@@ -137,7 +149,7 @@ bool dispatch_command(AppState& state, CommandCall call) {
         return true;
     }
     WorkerPool::shared().spawn([spec, &state, call = std::move(call)]() mutable {
-        auto reply = run_command(*spec, state, call);
+        auto reply = answer_on_worker(*spec, state, call);
         call.reply(std::move(reply));
     });
     return true;

@@ -1,6 +1,7 @@
 #include "commands/early_replies.h"
 
 #include <memory>
+#include <utility>
 
 #include "api/session_restore.h"
 #include "commands/app_state.h"
@@ -12,20 +13,11 @@
 
 namespace sormavine {
 
-namespace {
-
-// A reply already in when its first call comes this long after it was started
-// would be stale; that happens only when the page that was to ask went away
-// first.
-constexpr auto kKeptFor = std::chrono::seconds(30);
-
-}  // namespace
-
 void EarlyReplies::start(std::string_view command, std::function<CommandReply()> work) {
     std::lock_guard lock(mutex_);
-    if (replies_.contains(command)) return;
+    if (dropped_ || replies_.contains(command)) return;
     auto promise = std::make_shared<std::promise<CommandReply>>();
-    Early early{promise->get_future().share(), std::chrono::steady_clock::now()};
+    auto reply = promise->get_future();
     bool spawned = WorkerPool::shared().spawn([promise, work = std::move(work)] {
         try {
             promise->set_value(work());
@@ -34,29 +26,35 @@ void EarlyReplies::start(std::string_view command, std::function<CommandReply()>
         }
     });
     // No worker: the command is answered when it is called.
-    if (spawned) replies_.emplace(std::string(command), std::move(early));
+    if (spawned) replies_.emplace(std::string(command), std::move(reply));
 }
 
 std::optional<CommandReply> EarlyReplies::take(std::string_view command) {
-    std::shared_future<CommandReply> reply;
-    std::chrono::steady_clock::time_point started;
+    std::future<CommandReply> reply;
     {
         std::lock_guard lock(mutex_);
         auto found = replies_.find(command);
-        if (found == replies_.end() || !found->second.reply.valid()) return std::nullopt;
-        reply = std::move(found->second.reply);
-        started = found->second.started;
-        found->second.reply = {};  // taken: the entry stays so that it is never started again
+        if (found == replies_.end() || !found->second.valid()) return std::nullopt;
+        reply = std::exchange(found->second, {});
     }
-    bool ready = reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    if (ready && std::chrono::steady_clock::now() - started > kKeptFor) return std::nullopt;
     return reply.get();
 }
 
 void EarlyReplies::drop_untaken() {
     std::lock_guard lock(mutex_);
-    for (auto& [command, early] : replies_) early.reply = {};
+    dropped_ = true;
+    for (auto& [command, reply] : replies_) reply = {};
 }
+
+// Why a reply asked ahead never reaches another session, with no rule for
+// signing in or out: the profile and the schema are asked only for the
+// session stored at start, and only the page's start-up takes them. Its first
+// bootstrap_session takes the start-up answer, and its first load asks for
+// both in the same turn of the page's event loop as that answer arrives,
+// before the physician can do anything, so no sign-in or sign-out can come
+// between. Every other way to a fresh start (a reloaded page, the error
+// screen's retry) begins with a bootstrap_session answered anew, which drops
+// what is left.
 
 void answer_start_up_ahead(AppState& state) {
     state.early_replies.start("bootstrap_session", [&state] {

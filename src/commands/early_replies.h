@@ -3,9 +3,12 @@
 // window and the page load, it asks what the page asks first (whether a
 // session is stored and, when one is, the profile and the report schema of
 // the first load). The first call of each such command takes the reply worked
-// out for it, waiting for it if it is still on its way; later calls, such as
-// the error screen's retry, are answered anew.
-#include <chrono>
+// out for it, waiting for it if it is still on its way; later calls are
+// answered anew. A bootstrap_session answered anew (a reloaded page, the error
+// screen's retry) drops whatever was not taken.
+//
+// Only a worker looks here: a reply may still be on its way, and the main
+// thread must never wait for a request.
 #include <functional>
 #include <future>
 #include <map>
@@ -23,23 +26,21 @@ struct AppState;
 class EarlyReplies {
 public:
     // Works the reply of `command` out on a worker, for its first call; a
-    // command already started is left as it is.
+    // command already started, or anything once the replies were dropped, is
+    // left as it is.
     void start(std::string_view command, std::function<CommandReply()> work);
-    // The reply worked out for `command`, once; nothing when none was started,
-    // it was taken or dropped already, or it is in but was started too long
-    // ago (it would be stale).
+    // The reply worked out for `command`, once; nothing when none was started
+    // or it was taken or dropped already.
     std::optional<CommandReply> take(std::string_view command);
-    // Drops every reply not taken yet: signing in or out makes them another
-    // session's.
+    // Drops every reply not taken yet, and starts nothing after.
     void drop_untaken();
 
 private:
-    struct Early {
-        std::shared_future<CommandReply> reply;
-        std::chrono::steady_clock::time_point started;
-    };
     std::mutex mutex_;
-    std::map<std::string, Early, std::less<>> replies_;
+    // A taken or dropped command keeps its entry, emptied, so that it is
+    // never started again.
+    std::map<std::string, std::future<CommandReply>, std::less<>> replies_;
+    bool dropped_ = false;
 };
 
 // Starts the start-up questions: bootstrap_session, then, when it holds a

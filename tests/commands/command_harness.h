@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,16 +65,21 @@ public:
         return spec->handler(*state, make_call(name, std::move(args), window));
     }
 
-    // What the page receives, as the dispatcher answers it.
+    // What the page receives, as the dispatcher answers it (an asynchronous
+    // command on a worker); waits for the reply.
     CommandReply call(const std::string& name, Json args = Json::object(), const std::string& window = "main") {
-        const CommandSpec* spec = find_command(name);
-        if (spec == nullptr) {
+        if (find_command(name) == nullptr) {
             ADD_FAILURE() << "no command " << name;
             return CommandReply{};
         }
-        CommandReply reply = run_command(*spec, *state, make_call(name, std::move(args), window));
-        replies.push_back(reply.json_text);
-        return reply;
+        auto answered = std::make_shared<std::promise<CommandReply>>();
+        auto reply = answered->get_future();
+        CommandCall c = make_call(name, std::move(args), window);
+        c.reply = [answered](CommandReply r) { answered->set_value(std::move(r)); };
+        dispatch_command(*state, std::move(c));
+        CommandReply got = reply.get();
+        replies.push_back(got.json_text);
+        return got;
     }
 
     FakeService service;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -147,6 +148,56 @@ TEST_F(DispatcherTest, StopDictationChecksWindowThenSignals) {
     state->dictation.release(session);
     ASSERT_TRUE(call("stop_dictation", Json{{"cancel", true}}));
     EXPECT_EQ(replies.replies.back().json_text, "null");
+}
+
+// A reply worked out ahead may still be on its way; only a worker may wait
+// for it. A synchronous command answers at once on the calling (main) thread
+// even while one is held under its own name, and leaves it untaken.
+TEST_F(DispatcherTest, OnlyAsyncCommandsTakeTheRepliesWorkedOutAhead) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const std::string handle = Uuid::new_v4().to_string();
+    struct Case {
+        const char* name;
+        Json args;
+        const char* reply;
+    };
+    const Case sync_cases[] = {
+        {"runtime_info", Json::object(), R"({"version":"0.1.0","target":"linux"})"},
+        {"stop_dictation", Json{{"cancel", true}}, "null"},
+        {"discard_report_pdf", Json{{"handle", handle}}, "null"},
+    };
+    for (const auto& c : sync_cases) {
+        state->early_replies.start(c.name, [released] {
+            released.wait_for(std::chrono::seconds(20));
+            return CommandReply{true, R"("worked out ahead")"};
+        });
+    }
+    for (const auto& c : sync_cases) {
+        SCOPED_TRACE(c.name);
+        replies.replies.clear();
+        replies.threads.clear();
+        ASSERT_TRUE(call(c.name, c.args));
+        ASSERT_EQ(replies.replies.size(), 1u);
+        EXPECT_EQ(replies.replies[0].json_text, c.reply);
+        EXPECT_EQ(replies.threads[0], std::this_thread::get_id());
+    }
+    release.set_value();
+    for (const auto& c : sync_cases) {
+        auto kept = state->early_replies.take(c.name);
+        ASSERT_TRUE(kept) << c.name;
+        EXPECT_EQ(kept->json_text, R"("worked out ahead")");
+    }
+
+    // An asynchronous one takes it on its worker, once.
+    state->early_replies.start("get_ledger", [] { return CommandReply{true, R"("worked out ahead")"}; });
+    replies.replies.clear();
+    replies.threads.clear();
+    ASSERT_TRUE(call("get_ledger", Json::object()));
+    ASSERT_TRUE(replies.wait_for(1));
+    EXPECT_EQ(replies.replies[0].json_text, R"("worked out ahead")");
+    EXPECT_NE(replies.threads[0], std::this_thread::get_id());
+    EXPECT_FALSE(state->early_replies.take("get_ledger"));
 }
 
 TEST(RunCommand, BodiesThatFailOrThrowAnswerTheirErrors) {

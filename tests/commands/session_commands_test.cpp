@@ -2,6 +2,7 @@
 // against the loopback fake of the service and an in-memory secret store.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -402,14 +403,52 @@ TEST_F(SessionCommands, WithNoSessionStoredOnlyTheStartUpAnswerIsAskedAhead) {
     EXPECT_TRUE(service.requests().empty());
 }
 
-// A reply asked ahead belongs to the session it was asked for: signing out
-// drops it, so the next physician's first call asks the service.
-TEST_F(SessionCommands, SigningOutDropsTheRepliesNotTakenYet) {
-    state->early_replies.start("get_me", [] { return CommandReply{true, R"("asked ahead")"}; });
-    ASSERT_TRUE(call("logout").ok);
-    state->api->set_access_token("acc-2");
+// What the page's start-up left untaken is dropped by the next
+// bootstrap_session, with which every fresh start begins (a page reloaded
+// after its web process died, the error screen's retry): that page's load asks
+// the service, and nothing asked ahead reaches a call much later.
+TEST_F(SessionCommands, ASecondBootstrapDropsTheRepliesNotTakenYet) {
+    store->set_token("stored-1");
+    service.reply("POST", "auth/refresh", session_reply("acc-2", "ref-2"));
     service.reply("GET", "me", FakeReply::text(200, R"({"user":{"id":"u-2"}})", "application/json"));
-    EXPECT_EQ(call("get_me").json_text, R"({"user":{"id":"u-2"}})");
+    struct Case {
+        const char* name;
+        bool second_bootstrap;  // between the start-up answer and the first load
+        const char* profile;
+        std::size_t profiles_asked;
+    };
+    const Case cases[] = {
+        {"the start-up's own first load takes it", false, R"("asked ahead")", 0},
+        {"a reloaded page's load asks anew", true, R"({"user":{"id":"u-2"}})", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clear_requests();
+        state = std::make_unique<AppState>();  // as the program starts
+        reconnect(short_client_options());
+        state->early_replies.start("bootstrap_session", [] { return CommandReply{true, R"({"status":"authenticated"})"}; });
+        state->early_replies.start("get_me", [] { return CommandReply{true, R"("asked ahead")"}; });
+        EXPECT_EQ(call("bootstrap_session").json_text, R"({"status":"authenticated"})");
+        if (c.second_bootstrap) {
+            EXPECT_EQ(call("bootstrap_session").json_text,
+                      std::string(R"({"status":"authenticated","session":)") + kSessionView + "}");
+        }
+        EXPECT_EQ(call("get_me").json_text, c.profile);
+        EXPECT_EQ(service.count("GET", "me"), c.profiles_asked);
+    }
+}
+
+// A second bootstrap_session may come while the start-up's is still on its
+// way: what that one would start afterwards is not started at all.
+TEST_F(SessionCommands, NothingIsAskedAheadOnceTheRepliesWereDropped) {
+    std::atomic<int> worked{0};
+    state->early_replies.drop_untaken();
+    state->early_replies.start("get_me", [&worked] {
+        ++worked;
+        return CommandReply{true, R"("asked ahead")"};
+    });
+    EXPECT_FALSE(state->early_replies.take("get_me"));
+    EXPECT_EQ(worked.load(), 0);
 }
 
 TEST_F(SessionCommands, BootstrapForgetsATokenTheServiceRefusesAndKeepsItOtherwise) {

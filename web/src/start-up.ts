@@ -3,7 +3,6 @@
 // searched while the page's code loads; the root's start-up takes this answer
 // instead of asking again.
 import { bootstrapSessionCall } from "$lib/commands/client";
-import { answerOrPause } from "$lib/app/first-answer";
 
 export const storedSession = bootstrapSessionCall();
 
@@ -12,14 +11,11 @@ export const storedSession = bootstrapSessionCall();
 void document.fonts?.load("1em 'Inter Variable'").catch(() => {});
 
 /**
- * How long the root waits for that answer (and, when it holds a session, for
- * what the first signed-in screen needs) before it mounts and shows the
- * start-up screen: what arrives within it is the first screen drawn, so the
- * start-up screen is not drawn only to be replaced at once.
+ * How long, from the page's start, the root shows nothing rather than the
+ * start-up screen: a screen ready within it (the sign-in screen, or with a
+ * stored session the consent screen) is the first one drawn, so the start-up
+ * screen is not drawn only to be replaced at once.
  */
 const QUICK_ANSWER_MS = 150;
 
-const pauseEnds = new Promise<void>((resolve) => setTimeout(resolve, QUICK_ANSWER_MS));
-
-/** Settles when `ready` settles or that wait, counted from here, has passed. */
-export const readyOrPaused = (ready: Promise<unknown>): Promise<void> => answerOrPause(ready, pauseEnds);
+export const startUpPause = new Promise<void>((resolve) => setTimeout(resolve, QUICK_ANSWER_MS));

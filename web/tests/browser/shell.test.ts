@@ -40,6 +40,31 @@ async function holdScript(path: RegExp): Promise<() => void> {
   });
   return release;
 }
+/**
+ * Notes, from the page's first script on, each whole-page screen as it is put
+ * in the page (before it can be drawn): the start-up, sign-in and consent
+ * screens, in order.
+ */
+async function noteScreens(): Promise<void> {
+  await page.addInitScript(() => {
+    const seen: string[] = [];
+    (window as unknown as { __screens: string[] }).__screens = seen;
+    const present = {
+      boot: () => document.getElementById("bootstrap-brand") !== null,
+      login: () => document.getElementById("login-phone") !== null,
+      consent: () => [...document.querySelectorAll("button")].some((b) => b.textContent?.includes("Autorizar envio à IA")),
+    };
+    new MutationObserver(() => {
+      for (const [name, shown] of Object.entries(present)) if (shown() && seen.at(-1) !== name) seen.push(name);
+    }).observe(document, { childList: true, subtree: true });
+  });
+}
+/** The page's timers stand still from its start until the test moves them. */
+async function stopTheClock(): Promise<void> {
+  await page.clock.install({ time: new Date("2026-03-02T09:00:00") });
+  await page.clock.pauseAt(new Date("2026-03-02T10:00:00"));
+}
+const screens = () => page.evaluate(() => (window as unknown as { __screens: string[] }).__screens);
 const settle = () => page.waitForFunction(() => document.querySelector("nav")?.getAnimations({ subtree: true }).length === 0);
 
 describe("the shell", () => {
@@ -159,39 +184,42 @@ describe("status panels", () => {
 });
 
 describe("the whole-page states", () => {
-  it("start-up shows the boot screen until the session is known", async () => {
+  it("start-up shows the boot screen once the start-up pause is over, until the session is known", async () => {
     await open();
+    await noteScreens();
+    await stopTheClock();
     await page.addInitScript(() => void window.__fakeHost.holding.push("bootstrap_session"));
     await page.goto(pages.origin() + "/");
+    await expect.poll(async () => (await hostCalls(page)).map((call) => call.cmd)).toEqual(["bootstrap_session"]);
+    await page.clock.runFor(149);
+    expect(await screens()).toEqual([]);
+    await page.clock.runFor(1);
     const boot = page.getByRole("status", { name: "Sormavine" });
     await boot.getByText("Sincronizando seu ambiente de trabalho…").waitFor();
     expect(await boot.getAttribute("aria-busy")).toBe("true");
     await releaseReplies(page, "bootstrap_session");
     await page.getByRole("button", { name: "Autorizar envio à IA e continuar" }).waitFor();
+    expect(await screens()).toEqual(["boot", "consent"]);
   });
 
-  it("an answer already there when the page starts is the first screen drawn: no start-up screen before it", async () => {
-    await open({ ...SIGNED_IN, bootstrap_session: { ok: true, value: { status: "loggedOut" } } });
-    // Looked for before every frame the page draws.
-    await page.addInitScript(() => {
-      const look = () => {
-        if (document.getElementById("bootstrap-brand")) (window as unknown as { __bootDrawn: boolean }).__bootDrawn = true;
-        requestAnimationFrame(look);
-      };
-      requestAnimationFrame(look);
-    });
+  it.each([
+    ["no stored session: the sign-in screen", { ...SIGNED_IN, bootstrap_session: { ok: true, value: { status: "loggedOut" } } }, "login"],
+    ["a stored session: the consent screen", SIGNED_IN, "consent"],
+  ] as const)("answers within the start-up pause make the first screen drawn (%s), with nothing before it", async (_, script, first) => {
+    await open(script);
+    await noteScreens();
+    // The pause never ends here: what shows comes within it.
+    await stopTheClock();
     await page.goto(pages.origin() + "/");
-    await page.getByRole("button", { name: "Receber código por WhatsApp" }).waitFor();
-    expect(await page.evaluate(() => (window as unknown as { __bootDrawn?: boolean }).__bootDrawn ?? false)).toBe(false);
+    await expect.poll(screens).toEqual([first]);
+    if (first === "consent") {
+      expect((await hostCalls(page)).map((call) => call.cmd)).toEqual(["bootstrap_session", "get_me", "get_report_schema"]);
+    }
   });
 
   it("with a stored session, stays on the start-up screen until consent can show: the sign-in screen never shows", async () => {
     await open();
-    await page.addInitScript(() => {
-      new MutationObserver(() => {
-        if (document.getElementById("login-phone")) (window as unknown as { __signInShown: boolean }).__signInShown = true;
-      }).observe(document, { childList: true, subtree: true });
-    });
+    await noteScreens();
     const release = await holdScript(/\/assets\/SignedInScreens-[\w-]{8}\.js$/);
     await page.goto(pages.origin() + "/");
     await expect.poll(async () => (await hostCalls(page)).map((call) => call.cmd).sort()).toEqual(["bootstrap_session", "get_me", "get_report_schema"]);
@@ -200,7 +228,7 @@ describe("the whole-page states", () => {
     await boot.getByText("Sincronizando seu ambiente de trabalho…").waitFor();
     release();
     await page.getByRole("button", { name: "Autorizar envio à IA e continuar" }).waitFor();
-    expect(await page.evaluate(() => (window as unknown as { __signInShown?: boolean }).__signInShown ?? false)).toBe(false);
+    expect(await screens()).toEqual(["boot", "consent"]);
   });
 
   it("a failed start-up shows the error screen; its retry starts up again", async () => {

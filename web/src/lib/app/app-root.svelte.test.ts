@@ -120,41 +120,16 @@ describe("start-up", () => {
     expect([root.gate, calls("bootstrap_session").length]).toEqual(["consent", 1]);
   });
 
-  it.each([
-    ["both answers", true, 0],
-    ["none", false, 1],
-  ])("the first load takes the answers asked ahead (%s); a later load asks again", async (_, answered, asked) => {
-    const catalog = { schema: { ...testSchema(), schema_version: "ahead" }, source: "network" as const };
-    const ahead = Promise.resolve(
-      answered
-        ? { profile: { status: "fulfilled" as const, value: profileFixture() }, catalog: { status: "fulfilled" as const, value: catalog } }
-        : null,
-    );
-    root = new AppRootState(commandAppRootServices(undefined, ahead));
+  it("the first load is asked in the same turn as the start-up answer arrives, before any timer of that turn", async () => {
+    const answer = deferred<Reply>();
+    host({ bootstrap_session: () => answer.promise });
     unmount = root.mount();
     await settle();
-    expect([root.gate, calls("get_me").length, calls("get_report_schema").length]).toEqual(["consent", asked, asked]);
-    expect(root.catalog?.schema_version).toBe(answered ? "ahead" : testSchema().schema_version);
-    await root.load();
-    expect([calls("get_me").length, calls("get_report_schema").length]).toEqual([asked + 1, asked + 1]);
-  });
-
-  it.each([
-    ["a failure shows the error screen without asking again", { code: "network_error", message: "Sem rede." }, "error", 0],
-    ["an unauthorized failure is asked again and signs out", { code: "unauthorized", message: "Sua sessão expirou." }, "login", 1],
-  ])("a profile asked ahead that failed: %s", async (_, reason, gate, asked) => {
-    host({ get_me: fail("unauthorized", "Sua sessão expirou.") });
-    const catalog = { schema: testSchema(), source: "network" as const };
-    const ahead = Promise.resolve({
-      profile: { status: "rejected" as const, reason },
-      catalog: { status: "fulfilled" as const, value: catalog },
+    const askedInThatTurn = await new Promise<string[]>((resolve) => {
+      answer.resolve(ok({ status: "authenticated", session: SESSION }));
+      setTimeout(() => resolve(posted.map((call) => call.cmd)));
     });
-    root = new AppRootState(commandAppRootServices(undefined, ahead));
-    unmount = root.mount();
-    await settle();
-    expect([root.gate, calls("get_me").length]).toEqual([gate, asked]);
-    if (gate === "error") expect(root.errorMessage).toBe("Sem rede.");
-    if (gate === "login") expect(root.sessionNotice).toBe("Sua sessão expirou.");
+    expect(askedInThatTurn).toEqual(["bootstrap_session", "get_me", "get_report_schema"]);
   });
 
   it("an `unauthorized` load lands on sign-in with the service's message", async () => {

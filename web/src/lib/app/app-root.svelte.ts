@@ -12,7 +12,6 @@ import type { HistoryEntry, ReportRevision } from "../shapes/issued-reports";
 import type { CatalogResult, SchemaContract } from "../shapes/report-schema";
 import type { BootstrapResult, SessionView } from "../shapes/session";
 import type { PickerHandOver } from "../views/new-report";
-import { takeAhead, type FirstLoad } from "./first-answer";
 import { gateOf, ROUTE_LABELS, type AppStatus, type Gate, type Route } from "./routes";
 
 export type AppRootServices = {
@@ -32,32 +31,18 @@ const screenCommands = () => import("../commands/commands");
 /**
  * The services on the command client. `storedSession`: the answer to
  * `bootstrap_session` asked before the root was built; it serves the first
- * start-up, and a retry asks again. `firstLoad`: the profile and the catalog
- * asked as soon as that answer held a session; they serve the first load
- * (when null, that load asks itself), and every later load asks again.
+ * start-up, and a retry asks again.
  */
-export function commandAppRootServices(
-  storedSession?: Promise<BootstrapResult>,
-  firstLoad?: Promise<FirstLoad<Profile, CatalogResult> | null>,
-): AppRootServices {
+export function commandAppRootServices(storedSession?: Promise<BootstrapResult>): AppRootServices {
   let first = storedSession;
-  // A first-load question takes its answer asked ahead once; later calls ask.
-  const firstOrAsk = <T>(pick: (answers: FirstLoad<Profile, CatalogResult>) => PromiseSettledResult<T>, ask: () => Promise<T>) => {
-    let ahead = firstLoad;
-    return (): Promise<T> => {
-      const mine = ahead?.then((answers) => (answers ? pick(answers) : undefined));
-      ahead = undefined;
-      return takeAhead(mine, ask, isUnauthorized);
-    };
-  };
   return {
     bootstrapSession: () => {
       const answer = first ?? session.bootstrapSessionCall();
       first = undefined;
       return answer;
     },
-    getMe: firstOrAsk((answers) => answers.profile, session.getMe),
-    getReportSchema: firstOrAsk((answers) => answers.catalog, session.getReportSchema),
+    getMe: session.getMe,
+    getReportSchema: session.getReportSchema,
     logout: session.logout,
     getReportRevision: async (id) => (await screenCommands()).getReportRevision(id),
     discardWorksheetFile: async (id) => (await screenCommands()).discardWorksheetFile(id),

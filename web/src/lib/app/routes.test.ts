@@ -24,18 +24,25 @@ describe("gateOf", () => {
 describe("pageOf", () => {
   // The start-up screen stays until the code of the signed-in screens has
   // arrived; no gate's screen shows without it, and none shows in between.
+  // Within the page's start-up pause the start-up screen is not drawn at all.
   it.each([
-    ["boot", "ready", "boot"],
-    ["login", "loading", "login"],
-    ["error", "failed", "error"],
-    ["consent", "loading", "boot"],
-    ["consent", "ready", "signedIn"],
-    ["onboarding", "loading", "boot"],
-    ["onboarding", "ready", "signedIn"],
-    ["shell", "ready", "signedIn"],
-    ["shell", "failed", "codeError"],
-  ] as const)("gate %s, signed-in code %s → %s", (gate, code, page) => {
-    expect(pageOf(gate, code)).toBe(page);
+    ["boot", "ready", true, "boot"],
+    ["boot", "loading", false, "none"],
+    ["login", "loading", true, "login"],
+    ["login", "loading", false, "login"],
+    ["error", "failed", true, "error"],
+    ["error", "loading", false, "error"],
+    ["consent", "loading", true, "boot"],
+    ["consent", "loading", false, "none"],
+    ["consent", "ready", true, "signedIn"],
+    ["consent", "ready", false, "signedIn"],
+    ["onboarding", "loading", true, "boot"],
+    ["onboarding", "ready", true, "signedIn"],
+    ["shell", "ready", true, "signedIn"],
+    ["shell", "failed", true, "codeError"],
+    ["shell", "failed", false, "codeError"],
+  ] as const)("gate %s, signed-in code %s, pause over %s → %s", (gate, code, pauseOver, page) => {
+    expect(pageOf(gate, code, pauseOver)).toBe(page);
   });
 });
 

@@ -38,10 +38,20 @@ export function gateOf(state: { status: AppStatus; profile: Profile | null; aiCo
 
 /** Whether the code of the screens that are a file of their own has arrived. */
 export type CodeState = "loading" | "ready" | "failed";
-/** What the page shows: a gate, or for the gates of a signed-in physician the start-up screen while their code is on its way, or a failed fetch of it. */
-export type Page = "boot" | "login" | "error" | "signedIn" | "codeError";
+/**
+ * What the page shows: a gate, or for the gates of a signed-in physician the
+ * start-up screen while their code is on its way, or a failed fetch of it.
+ * Before the page's start-up pause is over the start-up screen is not drawn
+ * ("none"): a screen ready within it is the first one drawn.
+ */
+export type Page = "none" | "boot" | "login" | "error" | "signedIn" | "codeError";
 
-export function pageOf(gate: Gate, signedInCode: CodeState): Page {
+export function pageOf(gate: Gate, signedInCode: CodeState, pauseOver: boolean): Page {
+  const page = pageAfterPause(gate, signedInCode);
+  return page === "boot" && !pauseOver ? "none" : page;
+}
+
+function pageAfterPause(gate: Gate, signedInCode: CodeState): Exclude<Page, "none"> {
   if (gate === "boot" || gate === "login" || gate === "error") return gate;
   if (signedInCode === "failed") return "codeError";
   return signedInCode === "ready" ? "signedIn" : "boot";
