@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/placement.h"
+#include "commands/dictation_commands.h"
 #include "util/identity.h"
 
 namespace sormavine {
@@ -68,8 +69,10 @@ Result<void> center_main_window(Shell& shell) {
 void handle_window_event(AppState& state, const WindowEvent& event) {
     // A session streams for the page of the main window that started it: once
     // that page is gone, nobody listens to what it records.
-    bool page_gone = event.kind == WindowEventKind::PageGone && event.label == kMainWindowLabel;
-    if (event.kind == WindowEventKind::Destroyed || page_gone) signal_dictation(state.dictation, true);
+    if (event.kind == WindowEventKind::PageGone && event.label == kMainWindowLabel) {
+        return commands::main_page_gone(state);
+    }
+    if (event.kind == WindowEventKind::Destroyed) signal_dictation(state.dictation, true);
 }
 
 }  // namespace sormavine

@@ -9,7 +9,8 @@ namespace sormavine {
 // Shrinks window "main" to fit its monitor's work area and centres it there.
 Result<void> center_main_window(Shell& shell);
 
-// A destroyed window cancels a running dictation.
+// A destroyed window, or the main window's page gone, cancels a running
+// dictation.
 void handle_window_event(AppState& state, const WindowEvent& event);
 
 }  // namespace sormavine

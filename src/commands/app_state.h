@@ -1,5 +1,7 @@
 #pragma once
 // The single application state handed to every command but runtime_info.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -17,6 +19,10 @@ namespace sormavine {
 struct AppState {
     std::unique_ptr<ApiClient> api;
     DictationSlot dictation;
+    // The main window's page, counted: advanced when its web process ends
+    // (main_page_gone). Every call carries the count of its page as it was
+    // dispatched, so a call the page made just before it went is known.
+    std::atomic<std::uint64_t> main_page{0};
     // The microphone and the limits of dictation sessions; tests put a fake
     // backend and short limits here.
     DictationSettings dictation_settings;

@@ -87,6 +87,8 @@ struct CommandCall {
     std::string name;
     Json args;
     std::string window_label;
+    // The main page's count when the call was dispatched (AppState::main_page).
+    std::uint64_t page = 0;
     // Called exactly once, from any thread.
     std::function<void(CommandReply)> reply;
     ChannelOpener open_channel;

@@ -33,7 +33,7 @@ private:
 }  // namespace
 
 CommandOutcome start_dictation(AppState& state, std::shared_ptr<EventChannel> events, std::optional<Json> builder,
-                               const std::string& window_label) {
+                               const std::string& window_label, std::uint64_t page) {
     if (window_label != kMainWindowLabel) return reject(dictation_failed_error());
     Uuid id = Uuid::new_v4();
     auto control = std::make_shared<ControlWatch>();
@@ -46,15 +46,27 @@ CommandOutcome start_dictation(AppState& state, std::shared_ptr<EventChannel> ev
     Result<void> result;
     {
         SessionEnd session_end(state.dictation, id, control);
-        DictationEventSink sink{
-            .send = [&events](const Json& event) { return events->send(event); },
-            .wait_room = [&events](std::function<void()> wake) { return events->wait_room(std::move(wake)); },
-        };
-        result = connect_dictation(*state.api, sink, builder, control, state.dictation_settings);
+        // The page died between its call and this claim: its cancel found the
+        // slot empty, and nobody would hear what this session records. Read
+        // after the claim, so that a page gone after it is the cancel's.
+        if (page == state.main_page.load()) {
+            DictationEventSink sink{
+                .send = [&events](const Json& event) { return events->send(event); },
+                .wait_room = [&events](std::function<void()> wake) { return events->wait_room(std::move(wake)); },
+            };
+            result = connect_dictation(*state.api, sink, builder, control, state.dictation_settings);
+        }
     }
     // The events went into the same ordered outbox as the reply, ahead of it.
     events->end();
     return to_outcome(std::move(result));
+}
+
+void main_page_gone(AppState& state) {
+    // Counted before the cancel: a start that claims the slot after the
+    // cancel found it empty then sees its page is gone.
+    state.main_page.fetch_add(1);
+    signal_dictation(state.dictation, true);
 }
 
 }  // namespace sormavine::commands

@@ -31,7 +31,7 @@ CommandOutcome h_start_dictation(AppState& s, const CommandCall& call) {
     if (!builder) return reject(refuse_argument("builder", call.name, builder.error()));
     std::shared_ptr<EventChannel> events = call.open_channel ? call.open_channel(*channel_id) : nullptr;
     if (!events) return reject(refuse_argument("events", call.name, "the channel is not available"));
-    return c::start_dictation(s, std::move(events), std::move(*builder), call.window_label);
+    return c::start_dictation(s, std::move(events), std::move(*builder), call.window_label, call.page);
 }
 
 CommandOutcome h_stop_dictation(AppState& s, const CommandCall& call) {
@@ -143,6 +143,9 @@ CommandReply answer_on_worker(const CommandSpec& spec, AppState& state, const Co
 bool dispatch_command(AppState& state, CommandCall call) {
     const CommandSpec* spec = find_command(call.name);
     if (!spec) return false;
+    // On the main thread, in the order the page's calls and the end of its
+    // web process are seen there.
+    call.page = state.main_page.load();
     if (spec->mode == CommandMode::Sync) {
         auto reply = run_command(*spec, state, call);
         call.reply(std::move(reply));

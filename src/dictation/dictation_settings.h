@@ -3,6 +3,7 @@
 // the microphone and its time limits. Tests pass a fake backend and short
 // limits.
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "dictation/audio_backend.h"
@@ -24,6 +25,9 @@ struct DictationTimings {
 struct DictationSettings {
     std::shared_ptr<AudioBackend> audio_backend;
     DictationTimings timings;
+    // Tests: called on the session's thread when its loop takes a cancel, so
+    // that a scripted service can act only once that has happened.
+    std::function<void()> cancel_taken;
 };
 
 }  // namespace sormavine

@@ -513,9 +513,10 @@ TEST_F(Dictation, TheSlotAcrossCallsAndWindows) {
     auto first = start();
     ASSERT_TRUE(service.wait_for("GET", "me", 1));
     // Concurrent starts and another window: refused, the session goes on.
-    auto second = commands::start_dictation(*state, channel, std::nullopt, "main");
+    auto second = commands::start_dictation(*state, channel, std::nullopt, "main", state->main_page);
     EXPECT_EQ(reply_text(second), R"({"code":"dictation_active","message":"Encerre o ditado aberto."})");
-    EXPECT_EQ(reply_text(commands::start_dictation(*state, channel, std::nullopt, "report-pdf")), kFailed);
+    EXPECT_EQ(reply_text(commands::start_dictation(*state, channel, std::nullopt, "report-pdf", state->main_page)),
+              kFailed);
     auto stop = find_command("stop_dictation");
     ASSERT_NE(stop, nullptr);
     CommandCall other;
@@ -610,7 +611,8 @@ TEST_F(Dictation, EveryHandshakeKeyAndFrameMaskIsFresh) {
     for (std::size_t i = 0; i < kSessions; ++i) {
         channel = std::make_shared<RecordingChannel>();
         served = false;
-        ASSERT_EQ(reply_text(commands::start_dictation(*state, channel, Json{{"type", "builder"}}, "main")), "null");
+        auto outcome = commands::start_dictation(*state, channel, Json{{"type", "builder"}}, "main", state->main_page);
+        ASSERT_EQ(reply_text(outcome), "null");
         auto seen = peer_frames();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_TRUE(seen[0].masked);

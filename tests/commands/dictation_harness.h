@@ -70,10 +70,21 @@ public:
 };
 
 // A microphone that delivers 10 ms of 24 kHz mono S16 every 10 ms until its
-// stream is released; or none at all.
+// stream is released (the session queues each delivery as its own chunk, so
+// 30 deliveries fill the queue); or none at all.
 class FakeMicrophone final : public AudioBackend {
 public:
     explicit FakeMicrophone(bool present = true) : present_(present) {}
+
+    // 100 ms of audio (one whole chunk) every 200 ms: a session whose write is
+    // stuck takes 6 s to fill its queue, so a test can look at the stuck
+    // session at leisure, however late its threads run.
+    static std::shared_ptr<FakeMicrophone> slow() {
+        auto microphone = std::make_shared<FakeMicrophone>();
+        microphone->samples_ = 2400;
+        microphone->period_ = 200ms;
+        return microphone;
+    }
 
     std::unique_ptr<AudioDevice> default_input_device() override {
         if (!present_) return nullptr;
@@ -88,6 +99,8 @@ public:
     // While set, the stream delivers nothing (a silent device), so a stuck
     // session's queue does not fill.
     std::atomic<bool> paused{false};
+    // Deliveries so far, over every stream.
+    std::atomic<std::uint64_t> delivered{0};
 
 private:
     class Stream final : public AudioStream {
@@ -106,11 +119,14 @@ private:
         void start() override {
             running_ = true;
             thread_ = std::thread([this] {
-                std::vector<std::int16_t> samples(240);
+                std::vector<std::int16_t> samples(owner_.samples_);
                 for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 7);
                 while (running_) {
-                    if (!owner_.paused) on_data_(std::span<const std::int16_t>(samples));
-                    std::this_thread::sleep_for(10ms);
+                    if (!owner_.paused) {
+                        on_data_(std::span<const std::int16_t>(samples));
+                        ++owner_.delivered;
+                    }
+                    std::this_thread::sleep_for(owner_.period_);
                 }
             });
         }
@@ -139,6 +155,8 @@ private:
     };
 
     bool present_;
+    std::size_t samples_ = 240;
+    std::chrono::milliseconds period_ = 10ms;
 };
 
 inline DictationTimings short_timings() {
@@ -164,10 +182,13 @@ public:
     // go before the harness's service would join them.
     void TearDown() override { service.stop(); }
 
-    // start_dictation on a task of its own, as the dispatcher runs it.
-    std::future<CommandOutcome> start(std::optional<Json> builder = std::nullopt, std::string window = "main") {
-        return std::async(std::launch::async, [this, builder = std::move(builder), window] {
-            return commands::start_dictation(*state, channel, builder, window);
+    // start_dictation on a task of its own, as the dispatcher runs it: the
+    // call carries the main page's count as it is now (or `page`).
+    std::future<CommandOutcome> start(std::optional<Json> builder = std::nullopt, std::string window = "main",
+                                      std::optional<std::uint64_t> page = std::nullopt) {
+        std::uint64_t stamped = page.value_or(state->main_page.load());
+        return std::async(std::launch::async, [this, builder = std::move(builder), window, stamped] {
+            return commands::start_dictation(*state, channel, builder, window, stamped);
         });
     }
 

@@ -235,11 +235,13 @@ TEST(WindowEvents, DestroyedWindowOrTheMainPageGoneCancelsRunningDictation) {
     struct Case {
         WindowEvent event;
         bool cancels;
+        // The main page is counted anew, so that its earlier calls are stale.
+        bool page_gone = false;
     };
     const Case cases[] = {
         {{"main", WindowEventKind::Focused}, false},
         {{"report-pdf", WindowEventKind::PageGone}, false},
-        {{"main", WindowEventKind::PageGone}, true},
+        {{"main", WindowEventKind::PageGone}, true, true},
         {{"other", WindowEventKind::Destroyed}, true},
     };
     for (const auto& c : cases) {
@@ -247,8 +249,10 @@ TEST(WindowEvents, DestroyedWindowOrTheMainPageGoneCancelsRunningDictation) {
         auto watch = std::make_shared<ControlWatch>();
         auto id = Uuid::new_v4();
         ASSERT_EQ(state.dictation.claim({id, watch}), ClaimResult::Claimed);
+        auto page = state.main_page.load();
         handle_window_event(state, c.event);
         EXPECT_EQ(watch->current(), c.cancels ? DictationControl::Cancel : DictationControl::None);
+        EXPECT_EQ(state.main_page.load(), page + (c.page_gone ? 1 : 0));
         state.dictation.release(id);
     }
 

@@ -8,7 +8,9 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <thread>
 
@@ -190,20 +192,31 @@ void FakeWebSocket::widen_buffers() {
     if (client >= 0) ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &wide, sizeof wide);
 }
 
-bool FakeWebSocket::wait_client_stuck(std::chrono::milliseconds timeout) {
+bool FakeWebSocket::wait_client_stuck(std::function<std::uint64_t()> offered, std::chrono::milliseconds timeout) {
     const int client = client_socket_in_process(fd_);
     if (client < 0) return false;
     const auto until = std::chrono::steady_clock::now() + timeout;
     int unread_before = -1;
+    int unsent_before = -1;
     int still = 0;
+    std::uint64_t offered_at_start = 0;
     while (std::chrono::steady_clock::now() < until) {
         int unread = 0;
         int unsent = 0;
         if (::ioctl(fd_, FIONREAD, &unread) != 0 || ::ioctl(client, SIOCOUTQ, &unsent) != 0) return false;
-        bool stuck = unread > 0 && unsent > 0 && unread == unread_before;
-        still = stuck ? still + 1 : 0;
-        if (still >= 3) return true;
+        std::uint64_t offered_now = offered ? offered() : 0;
+        bool unchanged = unread > 0 && unsent > 0 && unread == unread_before && unsent == unsent_before;
+        if (!unchanged) {
+            still = 0;
+        } else if (still++ == 0) {
+            offered_at_start = offered_now;
+        }
+        // The first delivery within the still spell may have come just before
+        // the client's write began; after the second, a client that was not
+        // stuck had a whole delivery's time to hand bytes over.
+        if (still >= 3 && (!offered || offered_now >= offered_at_start + 2)) return true;
         unread_before = unread;
+        unsent_before = unsent;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;

@@ -63,10 +63,16 @@ public:
     // with stall() afterwards.
     void stop_reading();
     // After stop_reading(), with the client in this process: waits (bounded)
-    // until the client's writing is stuck, that is bytes wait unread on this
-    // side and the client's socket still holds bytes it cannot hand over,
-    // unchanged over a few looks. False when that did not happen in time.
-    bool wait_client_stuck(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // until a write of the client's is stuck, that is bytes wait unread on
+    // this side and the client's socket holds bytes it cannot hand over, both
+    // counts unchanged over a few looks while the client has bytes to offer.
+    // A client with nothing in flight would take more bytes as they come, so
+    // `offered`, when given, counts what the client was given to send (a
+    // microphone's deliveries): the counts must then hold still across two of
+    // them. Without it, the write looked at must be larger than the buffers
+    // (a builder frame). False when that did not happen in time.
+    bool wait_client_stuck(std::function<std::uint64_t()> offered = nullptr,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Undoes stop_reading()'s small buffers, so that once this side reads
     // again the client's stuck write goes out at once rather than a few
     // kilobytes per acknowledgement.

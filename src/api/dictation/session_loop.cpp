@@ -13,16 +13,20 @@
 // messages are too, until Beast has to write on its own (a Pong, or the Close
 // after a frame it rejects): its read then waits behind our write. The
 // capture side bounds that wait: once the queue is full it gives up, and a
-// check that runs while a write is in flight ends the session with the
-// microphone's error.
+// check that runs whenever the capture runs while a write is in flight (armed
+// when a write starts during recording and when "ready" comes during a write,
+// the builder's say) ends the session with the microphone's error.
 //
-// A cancel sends its Close frame only once no write of ours is in flight:
-// Beast's close takes the write side and then waits for the read side, and a
-// read that is closing the connection itself holds the read side while it
-// waits for the write side; started behind our write, the two would wait on
-// each other for good. The connection is dropped after a short grace whether
-// or not the Close went out, and the loop's end never waits for Beast's
-// operations to drain: once the socket is closed the io_context is stopped.
+// A cancel sends its Close frame only once no write of ours is in flight, so
+// that the Close is not queued behind a write the network does not take. That
+// does not rule out Beast waiting on itself: its close holds the write side
+// while it waits for the read side, and a read that is closing the connection
+// itself (after a frame Beast rejects, arriving while our Close is being
+// written) holds the read side while it waits for the write side. What ends
+// the session in every case is the Close's grace timer, which drops the
+// connection whether or not the Close went out, and the loop's end, which
+// never waits for Beast's operations to drain: once the socket is closed the
+// io_context is stopped.
 #include "api/dictation/session_loop.h"
 
 #include <unistd.h>
@@ -178,8 +182,9 @@ private:
         });
     }
 
-    // While a write is in flight: a capture that gave up (its queue full
-    // because the write does not move) raises the audio wake-up.
+    // Whenever the capture runs while a write is in flight: a capture that
+    // gave up (its queue full because the write does not move) raises the
+    // audio wake-up, which is not served behind the write.
     void arm_capture_check() {
         if (capture_checking_ || ended_ || closing_ || !busy_ || !audio_enabled()) return;
         capture_checking_ = true;
@@ -229,7 +234,10 @@ private:
 
     void on_control() {
         control_ready_ = false;
-        if (cancel_requested(*control_)) return close_and_end();
+        if (cancel_requested(*control_)) {
+            if (settings_.cancel_taken) settings_.cancel_taken();
+            return close_and_end();
+        }
         if (control_->current() == DictationControl::Finish) {
             if (finishing_) return;
             if (!server_ready_) return close_and_end();
@@ -300,6 +308,9 @@ private:
             queue_->sender.close();
         }
         server_ready_ = true;
+        // "ready" may come while the builder frame is still on its way: the
+        // capture must not fill its queue behind that write unseen.
+        arm_capture_check();
         if (!events_.send(Json{{"type", "ready"}})) return false;
         set_deadline(settings_.timings.recording);
         int handle = ::dup(queue_->receiver.wait_handle());
