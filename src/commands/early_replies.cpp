@@ -46,15 +46,12 @@ void EarlyReplies::drop_untaken() {
     for (auto& [command, reply] : replies_) reply = {};
 }
 
-// Why a reply asked ahead never reaches another session, with no rule for
-// signing in or out: the profile and the schema are asked only for the
-// session stored at start, and only the page's start-up takes them. Its first
-// bootstrap_session takes the start-up answer, and its first load asks for
-// both in the same turn of the page's event loop as that answer arrives,
-// before the physician can do anything, so no sign-in or sign-out can come
-// between. Every other way to a fresh start (a reloaded page, the error
-// screen's retry) begins with a bootstrap_session answered anew, which drops
-// what is left.
+// The profile and the schema are asked ahead only for the session stored at
+// start, and the page's start-up takes them in the same turn of its event loop
+// as the start-up answer arrives. That alone would keep them from another
+// physician; the drop at every change of session (sign-in, sign-out, account
+// deletion, a bootstrap_session answered anew) holds it whatever the page
+// does.
 
 void answer_start_up_ahead(AppState& state) {
     state.early_replies.start("bootstrap_session", [&state] {

@@ -4,8 +4,9 @@
 // session is stored and, when one is, the profile and the report schema of
 // the first load). The first call of each such command takes the reply worked
 // out for it, waiting for it if it is still on its way; later calls are
-// answered anew. A bootstrap_session answered anew (a reloaded page, the error
-// screen's retry) drops whatever was not taken.
+// answered anew. What was not taken is dropped at every change of session: a
+// bootstrap_session answered anew (a reloaded page, the error screen's
+// retry), a sign-in, a sign-out and an account deletion.
 //
 // Only a worker looks here: a reply may still be on its way, and the main
 // thread must never wait for a request.

@@ -30,6 +30,7 @@ CommandOutcome update_reference_preferences(AppState& state, const ReferencePref
 CommandOutcome get_ledger(AppState& state) { return relay(state.api->request_json(HttpMethod::Get, "me/ledger")); }
 
 CommandOutcome delete_account(AppState& state) {
+    state.early_replies.drop_untaken();
     const Json confirmation = {{"confirmation", "delete_account"}};
     auto response = state.api->send_authorized(HttpMethod::Delete, "me/account", confirmation);
     if (!response) return reject(std::move(response.error()));

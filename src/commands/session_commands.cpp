@@ -27,6 +27,7 @@ CommandOutcome bootstrap_session(AppState& state) {
 }
 
 CommandOutcome login_crm(AppState& state, const LoginInput& input) {
+    state.early_replies.drop_untaken();
     return reply_record(sormavine::login_crm(*state.api, input));
 }
 
@@ -39,12 +40,14 @@ CommandOutcome request_whatsapp_code(AppState& state, const WhatsAppCodeInput& i
 }
 
 CommandOutcome verify_whatsapp_code(AppState& state, const WhatsAppVerification& input) {
+    state.early_replies.drop_untaken();
     return reply_record(sormavine::verify_whatsapp_code(*state.api, input));
 }
 
 CommandOutcome logout(AppState& state) {
     // A running dictation closes whether or not the sign-out succeeds.
     signal_dictation(state.dictation, true);
+    state.early_replies.drop_untaken();
     return to_outcome(end_session(*state.api));
 }
 

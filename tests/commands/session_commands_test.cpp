@@ -451,6 +451,58 @@ TEST_F(SessionCommands, NothingIsAskedAheadOnceTheRepliesWereDropped) {
     EXPECT_EQ(worked.load(), 0);
 }
 
+// The profile and the schema asked ahead for the session stored at start
+// belong to that physician: once the session changes (a sign-out, an account
+// deletion, a sign-in), whatever was not taken is never answered, and the next
+// physician's first load asks the service.
+TEST_F(SessionCommands, RepliesAskedAheadForOneSessionNeverReachTheNext) {
+    const Json signed_in = code_input({{"challengeId", kChallengeId}, {"code", "secret-code"}});
+    const Json by_crm = code_input({{"crm", "1"}, {"crmUf", "SP"}, {"accessCode", "abcd1234"}});
+    struct Step {
+        const char* command;
+        Json args;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // after the start-up answer was taken
+    };
+    const Case cases[] = {
+        {"signed out, then in by code", {{"logout", Json::object()}, {"verify_whatsapp_code", signed_in}}},
+        {"account deleted, then signed in by CRM", {{"delete_account", Json::object()}, {"login_crm", by_crm}}},
+        {"signed in by code over the stored session", {{"verify_whatsapp_code", signed_in}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clear_requests();
+        store->set_token("stored-1");
+        service.reply("POST", "auth/refresh", session_reply("acc-a", "ref-a"));
+        service.reply("GET", "me", FakeReply::text(200, R"({"user":{"id":"physician-a"}})", "application/json"));
+        service.reply("GET", "report-schema", FakeReply::text(503, "{}", "application/json"));
+        state = std::make_unique<AppState>();  // as the program starts
+        reconnect(short_client_options());
+        answer_start_up_ahead(*state);
+        ASSERT_TRUE(call("bootstrap_session").ok);
+        // The first physician's profile and schema were worked out ahead.
+        for (auto waited = 0ms; service.count("GET", "report-schema") + service.count("GET", "me") < 2;
+             waited += 10ms) {
+            ASSERT_LT(waited, 20s) << "the first load was not asked ahead";
+            std::this_thread::sleep_for(10ms);
+        }
+
+        service.reply("POST", "auth/logout", FakeReply::text(204, ""));
+        service.reply("DELETE", "me/account", FakeReply::text(204, ""));
+        service.reply("POST", "auth/whatsapp/verify", session_reply("acc-b", "ref-b"));
+        service.reply("POST", "auth/login-crm", session_reply("acc-b", "ref-b"));
+        service.reply("GET", "me", FakeReply::text(200, R"({"user":{"id":"physician-b"}})", "application/json"));
+        for (const auto& step : c.steps) EXPECT_TRUE(call(step.command, step.args).ok) << step.command;
+
+        EXPECT_EQ(call("get_me").json_text, R"({"user":{"id":"physician-b"}})");
+        EXPECT_EQ(service.count("GET", "me"), 2u);
+        call("get_report_schema");
+        EXPECT_EQ(service.count("GET", "report-schema"), 2u);
+    }
+}
+
 TEST_F(SessionCommands, BootstrapForgetsATokenTheServiceRefusesAndKeepsItOtherwise) {
     FakeReply bare_401;
     bare_401.status = 401;
