@@ -91,9 +91,19 @@ class ReviewFormEndToEnd(unittest.TestCase):
         self.choose("technical-indication", "follow_up")
         self.choose("technical-equipment", "")
 
-        # A reference changes the draft and is saved as the physician's preference.
+        # A reference changes the draft and is saved as the physician's
+        # preference. A save the service refuses is said inside the dialog,
+        # whose overlay hides the screen's notices, until a choice is stored.
         self.press("Referências")
+        self.service.next_reply("PUT", "me/reference-preferences", 503, "text/plain", "indisponível")
         self.choose("reference-crl", "robinson1975")
+        failure = "return document.querySelector('[role=dialog] [data-reference-failure]')?.innerText.trim() ?? null"
+        self.wait(failure.replace("return ", "return !!", 1))
+        self.assertEqual(s.execute(failure), "O servidor não conseguiu concluir a solicitação.")
+        save_screenshot(s, "review-form-reference-failure-webkit")
+        self.choose("reference-crl", "intergrowth2014")
+        self.choose("reference-crl", "robinson1975")
+        self.wait("return !document.querySelector('[data-reference-failure]')")
         self.press("Concluir")
         self.wait("return !document.querySelector('[role=dialog]')")
         save_screenshot(s, "review-form-obstetric-webkit")

@@ -10,7 +10,6 @@ import shutil
 import sys
 import tempfile
 import unittest
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
 from page_actions import (click, click_button, find, open_menu_entry, save_screenshot, served_bytes,  # noqa: E402
@@ -104,12 +103,7 @@ class ReviewEndToEnd(unittest.TestCase):
 
     def next_reply(self, path, status, content_type, body):
         """The service answers the next POST to `path` with `status` and `body`."""
-        request = urllib.request.Request(
-            self.service.base_url + "test/next-reply", method="POST", headers={"Content-Type": "application/json"},
-            data=json.dumps({"method": "POST", "path": path, "status": status,
-                             "content_type": content_type, "body": body}).encode())
-        with urllib.request.urlopen(request, timeout=10) as reply:
-            self.assertEqual(reply.status, 200)
+        self.service.next_reply("POST", path, status, content_type, body)
 
     def next_emission_reply(self, status, body):
         """The service answers the next emission with `status` and a plain-text `body`."""

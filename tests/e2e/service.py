@@ -1,6 +1,8 @@
 """The standalone fake service, and the fake desktop portal, for end-to-end tests."""
+import json
 import os
 import subprocess
+import urllib.request
 
 
 class FakeServiceProcess:
@@ -16,6 +18,16 @@ class FakeServiceProcess:
             self.proc.wait()
             self.proc.stdout.close()
             raise RuntimeError("the fake service did not start")
+
+    def next_reply(self, method, path, status, content_type, body):
+        """The service answers the next `method` request to `path` with `status` and `body`."""
+        request = urllib.request.Request(
+            self.base_url + "test/next-reply", method="POST", headers={"Content-Type": "application/json"},
+            data=json.dumps({"method": method, "path": path, "status": status,
+                             "content_type": content_type, "body": body}).encode())
+        with urllib.request.urlopen(request, timeout=10) as reply:
+            if reply.status != 200:
+                raise RuntimeError("the fake service refused a scripted reply")
 
     def stop(self):
         self.proc.terminate()

@@ -86,3 +86,14 @@ export function releaseReplies(page: Page, cmd: string): Promise<void> {
     for (const call of ready) call.release();
   }, cmd);
 }
+
+/** Sends the latest held reply of `cmd` alone, as a service answering a later call first; the earlier ones stay held. */
+export function releaseLatestReply(page: Page, cmd: string): Promise<void> {
+  return page.evaluate((name) => {
+    const host = window.__fakeHost;
+    const latest = host.waiting.map((call) => call.cmd).lastIndexOf(name);
+    if (latest < 0) throw new Error(`no reply of ${name} is held`);
+    const [call] = host.waiting.splice(latest, 1);
+    call.release();
+  }, cmd);
+}

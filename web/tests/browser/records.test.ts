@@ -1,9 +1,9 @@
 // The patients and clinics screens through the shell, against the fake host.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { holdReplies, hostCalls, releaseReplies, setReply, type HostScript } from "./fake-host";
+import { holdReplies, hostCalls, releaseLatestReply, releaseReplies, setReply, type HostScript } from "./fake-host";
 import { useHarness } from "./harness";
-import { openShell, PROFILE, SIGNED_IN } from "./signed-in";
+import { openMenuEntry, openShell, PROFILE, SIGNED_IN } from "./signed-in";
 
 const harness = useHarness();
 
@@ -203,6 +203,47 @@ describe("clinics", () => {
     await releaseReplies(page, "activate_clinic");
     await page.getByRole("button", { name: "Clínica Nova" }).click();
     await page.getByRole("textbox", { name: "Laudo" }).waitFor();
+    expect(await harness.problems()).toEqual([]);
+  });
+
+  it("a list asked before a newer one and answered after it changes nothing: the review's clinic step and the active clinic stay the newer", async () => {
+    const ADDED = { ...MAIN, id: "8e3c9d7b-6f5a-4b4c-8d1e-0f9a8b7c6d54", name: "Clínica Nova" };
+    const page = await openScreen(
+      {
+        ...script(),
+        get_training: { ok: true, value: { id: null, report_kind: "x", revision: 0, guide: null, samples: [] } },
+        recalculate_report: { ok: true, value: { context: {}, fmf: null, calculation_status: { code: "ready" } } },
+        create_clinic: { ok: true, value: { ...ADDED, is_active: false } },
+        activate_clinic: { ok: true, value: [{ ...MAIN, is_active: false }, SOUTH, ADDED] },
+      },
+      "Novo laudo",
+    );
+    await page.getByRole("button", { name: "Abdome total", exact: true }).click();
+    const step = page.getByRole("region").filter({ has: page.getByRole("heading", { name: "Clínica", exact: true }) });
+    const offered = () => step.getByRole("button").allInnerTexts();
+    await expect.poll(offered).toEqual(["Clínica Santana", "Centro Imagem Sul"]);
+
+    // The first visit's list is slow: the physician leaves, comes back, and adds a clinic.
+    await holdReplies(page, "list_clinics");
+    await openMenuEntry(page, "Clínicas");
+    await expect.poll(() => calls(page, "list_clinics")).toHaveLength(1);
+    await menu(page).getByRole("button", { name: "Início" }).click();
+    await openMenuEntry(page, "Clínicas");
+    await expect.poll(() => calls(page, "list_clinics")).toHaveLength(2);
+    await releaseLatestReply(page, "list_clinics");
+    await page.getByRole("button", { name: "Adicionar clínica" }).click();
+    await expect.poll(() => page.locator("#clinic-name").inputValue()).toBe("Clínica Nova");
+    // The first visit's list, served before the clinic existed, arrives last.
+    await releaseReplies(page, "list_clinics");
+    await page.getByRole("button", { name: "Clínica Nova (11) 99887-6655", exact: true }).waitFor();
+
+    await menu(page).getByRole("button", { name: "Novo laudo" }).click();
+    await expect.poll(offered).toEqual(["Clínica Santana", "Centro Imagem Sul", "Clínica Nova"]);
+    // A new visit shows the page's active clinic until its own list comes.
+    await holdReplies(page, "list_clinics");
+    await openMenuEntry(page, "Clínicas");
+    await expect.poll(() => calls(page, "list_clinics")).toHaveLength(3);
+    expect(await page.locator("#clinic-name").inputValue()).toBe("Clínica Nova");
     expect(await harness.problems()).toEqual([]);
   });
 

@@ -49,6 +49,17 @@ async function openEditor(kind = "Abdome total"): Promise<void> {
   await page.getByRole("textbox", { name: "Laudo" }).click();
 }
 
+/** Writes `body` in the editor of `kind`, advances, types the patient in the identity step and checks. */
+async function checkFromIdentity(kind: string, body: string): Promise<void> {
+  await openEditor(kind);
+  await page.keyboard.type(body);
+  await page.getByRole("button", { name: "Avançar" }).click();
+  await expect.poll(focusedId).toBe("patient-name-extracted");
+  await page.keyboard.type("Ana Souza");
+  await page.getByRole("textbox", { name: "Nascimento" }).fill("02011990");
+  await page.getByRole("button", { name: "Conferir laudo" }).click();
+}
+
 const editor = () => page.getByRole("textbox", { name: "Laudo" });
 const lines = () => editor().evaluate((el) => Array.from(el.children, (c) => [(c as HTMLElement).dataset.kind, c.textContent, c.querySelector("strong")?.textContent ?? null]));
 const text = () => lines().then((all) => all.map(([, line]) => line).join("\n"));
@@ -458,13 +469,7 @@ describe("errors the check finds where the screen does not draw them", () => {
 
   it("from the identity step: a reference's and a form field's are listed, in view, the first focused, and the references open from there; from the editor the same", async () => {
     await open({ ...HOST, validate_report: { ok: true, value: { ready: false, issues: [REFERENCE, HEART_RATE] } } }, "served", 1280);
-    await openEditor("Obstétrico 2º/3º trim.");
-    await page.keyboard.type("Feto único, cefálico.");
-    await page.getByRole("button", { name: "Avançar" }).click();
-    await expect.poll(focusedId).toBe("patient-name-extracted");
-    await page.keyboard.type("Ana Souza");
-    await page.getByRole("textbox", { name: "Nascimento" }).fill("02011990");
-    await page.getByRole("button", { name: "Conferir laudo" }).click();
+    await checkFromIdentity("Obstétrico 2º/3º trim.", "Feto único, cefálico.");
     await listedAndFocused();
     expect(await page.getByRole("textbox", { name: "Nome" }).isVisible()).toBe(true);
     if (SHOTS) await page.screenshot({ path: `${SHOTS}/review-identity-notices.png` });
@@ -486,12 +491,7 @@ describe("errors the check finds where the screen does not draw them", () => {
 
   it("in the editor, one on the conclusion takes the focus to the document's errors, out of the identity step", async () => {
     await open({ ...HOST, validate_report: { ok: true, value: { ready: false, issues: [error("conclusion_override", "Revise a conclusão.")] } } });
-    await openEditor();
-    await page.keyboard.type("Fígado: normal.");
-    await page.getByRole("button", { name: "Avançar" }).click();
-    await page.keyboard.type("Ana Souza");
-    await page.getByRole("textbox", { name: "Nascimento" }).fill("02011990");
-    await page.getByRole("button", { name: "Conferir laudo" }).click();
+    await checkFromIdentity("Abdome total", "Fígado: normal.");
     await expect.poll(focusedId).toBe("conclusion-errors");
     expect(await page.locator("#conclusion-errors").innerText()).toBe("Revise a conclusão.");
     expect(await editor().isVisible()).toBe(true);
@@ -518,5 +518,61 @@ describe("errors the check finds where the screen does not draw them", () => {
     expect(await page.locator("#review-unplaced-notice").innerText()).toBe("Confira a data de nascimento da paciente.");
     expect(await page.locator("#patient-birthdate-iso-extracted").count()).toBe(0);
     if (SHOTS) await page.screenshot({ path: `${SHOTS}/review-rectification-notice.png` });
+  });
+});
+
+describe("a reference choice whose save fails", () => {
+  const MESSAGE = "Não foi possível salvar a preferência agora.";
+  const REFUSING: HostScript = {
+    ...HOST,
+    update_reference_preferences: { ok: false, error: { code: "network_error", message: MESSAGE } },
+  };
+  const dialog = () => page.getByRole("dialog", { name: "Referências" });
+
+  /** Another biometry in the open dialog: its failure is read there, in view, and stays on the screen once the dialog is done. */
+  async function refusedWhileOpen(shot: string): Promise<void> {
+    await dialog().waitFor();
+    await dialog().locator("#reference-biometry").selectOption("equipment_hadlock1984");
+    const said = dialog().locator("[data-reference-failure]");
+    await expect.poll(() => said.innerText()).toBe(MESSAGE);
+    expect(await said.getAttribute("role")).toBe("alert");
+    expect(
+      await said.evaluate((element) => {
+        const box = element.getBoundingClientRect();
+        const frame = element.closest("[role=dialog]")!.getBoundingClientRect();
+        return box.height > 0 && box.top >= Math.max(frame.top, 0) && box.bottom <= Math.min(frame.bottom, window.innerHeight);
+      }),
+    ).toBe(true);
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/${shot}` });
+    await dialog().getByRole("button", { name: "Concluir" }).click();
+    await dialog().waitFor({ state: "detached" });
+    expect(await page.locator("[data-screen-notice]").innerText()).toBe(MESSAGE);
+  }
+
+  it("in the editor, opened from a notice", async () => {
+    const REFERENCE = { ...ISSUE, field: "references.efw", message: "Confira a referência do peso fetal.", target: { route: "review", field_keys: ["references.efw"] } };
+    await open({ ...REFUSING, validate_report: { ok: true, value: { ready: false, issues: [REFERENCE] } } });
+    await checkFromIdentity("Obstétrico 2º/3º trim.", "Feto único, cefálico.");
+    await page.getByRole("button", { name: "Abrir referências" }).click();
+    await refusedWhileOpen("review-reference-failure-editor.png");
+  });
+
+  it("in the structured form, opened from the action bar", async () => {
+    const REVISED = "5e4d3c2b-1a0f-4e9d-8c7b-6a5f4e3d2c1b";
+    const kind = "obstetrico2_tri";
+    await open({
+      ...REFUSING,
+      get_report_history: { ok: true, value: { reports: [historyEntryFixture({ id: REVISED, report_kind: kind })] } },
+      get_report_revision: {
+        ok: true,
+        value: { report_id: REVISED, report_kind: kind, patient: PATIENT, context: { report_kind: kind, technical: {} }, extracted: {}, conclusion_override: null, clinic: null },
+      },
+    });
+    await openShell(page, pages.origin());
+    await openMenuEntry(page, "Histórico");
+    await page.getByRole("button", { name: "Retificar laudo" }).click();
+    await page.locator("[data-review-form]").waitFor();
+    await page.getByRole("button", { name: "Referências" }).click();
+    await refusedWhileOpen("review-reference-failure-form.png");
   });
 });

@@ -2,8 +2,11 @@
 // a stand-in native handler, so `unauthorized` reaches the root the way it
 // does in the page.
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { ClinicsScreen } from "../clinics/clinics.svelte";
+import * as commands from "../commands/commands";
 import { placeholderPatient } from "../review/draft";
-import { deferred } from "../testing/deferred";
+import type { Profile } from "../shapes/account";
+import { deferred, type Deferred } from "../testing/deferred";
 import { installFakeBridge, removeFakeBridge, type PostedCall } from "../testing/fake-bridge";
 import { historyEntryFixture, profileFixture } from "../testing/fixtures";
 import { MARIA, stagedFile, testSchema } from "../testing/review-fixtures";
@@ -62,6 +65,27 @@ async function signedIn(): Promise<void> {
   await settle();
   root.acceptConsent();
   expect(root.gate).toBe("shell");
+}
+
+/** Replies to `cmd` wait, each until the test settles it, in any order. */
+function holding(cmd: string): Deferred<Reply>[] {
+  const waiting: Deferred<Reply>[] = [];
+  host({
+    [cmd]: () => {
+      const reply = deferred<Reply>();
+      waiting.push(reply);
+      return reply.promise;
+    },
+  });
+  return waiting;
+}
+
+const CLINIC = profileFixture().clinic;
+const ADDED = { ...CLINIC, id: "8e3c9d7b-6f5a-4b4c-8d1e-0f9a8b7c6d54", is_active: false, name: "Clínica Nova" };
+
+/** A clinics screen made as the page makes one, on the commands; `profile` stands for its property. */
+function clinicsScreen(profile: () => Profile = () => root.profile!): ClinicsScreen {
+  return new ClinicsScreen({ ...commands, ...root.clinicAnswers(), profile });
 }
 
 const HISTORY_ROW = historyEntryFixture();
@@ -265,20 +289,33 @@ describe("leaving the signed-in state", () => {
     expect([root.status, root.profile?.user.full_name]).toEqual(["authenticated", "Outra Médica"]);
   });
 
-  it("the clinics screen's answer after it has gone takes its clinics into the profile as it is now", async () => {
+  it("the clinics screen's answers after it has gone are taken into the profile as it is now, and never into the next session's", async () => {
     await signedIn();
-    const updated = root.inThisSession(root.clinicsUpdated);
-    const screenSaw = root.profile!;
-    // Left for another screen, whose work changed the profile before the answer came.
-    root.profileUpdated({ ...screenSaw, account: { ...screenSaw.account, balance_cents: 1234 }, reference_preferences: { efw: "hadlock" } });
-    const added = { ...screenSaw.clinic, id: "6c1a7b5f-4d3e-4f2a-8b9c-8d7e6f5a4b32", name: "Centro Imagem Sul" };
-    updated({ ...screenSaw, clinic: added, clinics: [...screenSaw.clinics, added] });
-    expect(root.profile).toMatchObject({ clinic: added, clinics: [...screenSaw.clinics, added], account: { balance_cents: 1234 }, reference_preferences: { efw: "hadlock" } });
+    host({ list_clinics: ok([CLINIC, ADDED]), update_clinic_by_id: ok({ ...CLINIC, name: "Clínica Imagem II" }) });
+    const screen = clinicsScreen();
+    screen.form.whatsapp = "(11) 99887-6655";
+    const listing = screen.enter();
+    const saving = screen.saveClinic();
+    screen.dispose();
+    // Left for another screen, whose work changed the profile before the answers came.
+    const before = root.profile!;
+    root.profileUpdated({ ...before, account: { ...before.account, balance_cents: 1234 }, reference_preferences: { efw: "hadlock" } });
+    await Promise.all([listing, saving]);
+    expect(root.profile).toMatchObject({
+      clinic: { ...CLINIC, name: "Clínica Imagem II" },
+      clinics: [{ ...CLINIC, name: "Clínica Imagem II" }, ADDED],
+      account: { balance_cents: 1234 },
+      reference_preferences: { efw: "hadlock" },
+    });
 
+    const lists = holding("list_clinics");
+    const late = clinicsScreen();
+    void late.enter();
     await root.signOut();
     root.signedIn({ ...SESSION });
     await settle();
-    updated({ ...screenSaw, clinics: [] });
+    lists[0].resolve(ok([ADDED]));
+    await settle();
     expect(root.profile?.clinics).toEqual(profileFixture().clinics);
   });
 
@@ -287,6 +324,90 @@ describe("leaving the signed-in state", () => {
     host({ logout: fail("unauthorized", "Sessão encerrada.") });
     await root.signOut();
     expect([root.gate, root.sessionNotice, root.errorMessage]).toEqual(["login", "Sessão encerrada.", null]);
+  });
+});
+
+describe("clinic lists", () => {
+  const added = { ...ADDED, is_active: true };
+  const clinicIds = () => [root.profile?.clinic.id, root.profile?.clinics.map((clinic) => clinic.id)];
+
+  it("two visits' lists answered out of order: the first visit's, asked before a clinic was added, changes nothing", async () => {
+    await signedIn();
+    const lists = holding("list_clinics");
+    const first = clinicsScreen();
+    void first.enter();
+    first.dispose();
+    const second = clinicsScreen();
+    void second.enter();
+    await settle();
+    lists[1].resolve(ok([CLINIC]));
+    await settle();
+    host({ create_clinic: ok(ADDED), activate_clinic: ok([{ ...CLINIC, is_active: false }, added]) });
+    await second.addClinic();
+    lists[0].resolve(ok([CLINIC]));
+    await settle();
+    expect(clinicIds()).toEqual([ADDED.id, [CLINIC.id, ADDED.id]]);
+    expect(second.form.name).toBe(ADDED.name);
+  });
+
+  it("a list asked before the page's own profile load and answered after it changes nothing", async () => {
+    await signedIn();
+    const lists = holding("list_clinics");
+    void clinicsScreen().enter();
+    host({ get_me: ok({ ...profileFixture(), clinic: added, clinics: [{ ...CLINIC, is_active: false }, added] }) });
+    await root.load();
+    lists[0].resolve(ok([CLINIC]));
+    await settle();
+    expect(clinicIds()).toEqual([ADDED.id, [CLINIC.id, ADDED.id]]);
+  });
+
+  it.each([
+    ["the load after a finished report", () => root.load()],
+    ["the fetch after an emission", () => root.balanceChanged(null)],
+  ])("a profile from %s, asked before a list and answered after it, keeps that list's clinics and brings the rest", async (_, fetch) => {
+    await signedIn();
+    const profiles = holding("get_me");
+    const fetching = fetch();
+    host({ list_clinics: ok([{ ...CLINIC, is_active: false }, added]) });
+    await clinicsScreen().enter();
+    const fetched = profileFixture();
+    profiles[0].resolve(ok({ ...fetched, account: { ...fetched.account, balance_cents: 1234 } }));
+    await fetching;
+    expect(clinicIds()).toEqual([ADDED.id, [CLINIC.id, ADDED.id]]);
+    expect(root.profile?.account.balance_cents).toBe(1234);
+  });
+
+  it("a save answered after the screen has gone keeps a clinic added after it", async () => {
+    await signedIn();
+    const saves = holding("update_clinic_by_id");
+    // A screen that has gone keeps the profile it was last given.
+    const shown = root.profile!;
+    const first = clinicsScreen(() => shown);
+    first.form.whatsapp = "(11) 99887-6655";
+    const saving = first.saveClinic();
+    first.dispose();
+    host({ create_clinic: ok(ADDED), activate_clinic: ok([{ ...CLINIC, is_active: false }, added]) });
+    await clinicsScreen().addClinic();
+    await settle();
+    saves[0].resolve(ok({ ...CLINIC, is_active: false, name: "Clínica Imagem II" }));
+    await saving;
+    expect(clinicIds()).toEqual([ADDED.id, [CLINIC.id, ADDED.id]]);
+    expect(root.profile?.clinics.map((clinic) => clinic.name)).toEqual(["Clínica Imagem II", ADDED.name]);
+  });
+
+  it("a list asked before a save and answered after it undoes neither the saved clinic nor the form", async () => {
+    await signedIn();
+    const lists = holding("list_clinics");
+    const screen = clinicsScreen();
+    void screen.enter();
+    const saved = { ...CLINIC, name: "Clínica Imagem II" };
+    host({ update_clinic_by_id: ok(saved) });
+    screen.form.name = saved.name;
+    screen.form.whatsapp = "(11) 99887-6655";
+    await screen.saveClinic();
+    lists[0].resolve(ok([CLINIC]));
+    await settle();
+    expect([root.profile?.clinic.name, root.profile?.clinics.map((clinic) => clinic.name), screen.form.name]).toEqual([saved.name, [saved.name], saved.name]);
   });
 });
 

@@ -4,6 +4,7 @@
 // renders it and passes its methods to the screens.
 import { commandErrorMessage, isCommandError, setUnauthorizedHandler, type CommandError } from "../commands/client";
 import * as session from "../commands/session";
+import { ClinicOrder, clinicAnswersOn, type ClinicAnswers } from "../clinics/answers";
 import { buildDraft, type ReportDraft } from "../review/draft";
 import type { JsonObject } from "../review/values";
 import type { Profile } from "../shapes/account";
@@ -81,6 +82,12 @@ export class AppRootState {
   // Every change of route takes a ticket; one decided after a wait (releasing
   // files, ending a draft) applies only when no later change came meanwhile.
   #routeTicket = 0;
+  // Lists of clinics reach the profile from every visit of the clinics screen,
+  // answered even after it has gone, and with every profile fetched here; each
+  // takes its place in one order when asked, with every change of one clinic,
+  // and a list asked before another or before a change must not undo it when
+  // it is answered last.
+  readonly #clinicOrder = new ClinicOrder();
 
   constructor(services: AppRootServices = commandAppRootServices()) {
     this.#services = services;
@@ -96,6 +103,15 @@ export class AppRootState {
     const ticket = ++this.#routeTicket;
     return (route) => {
       if (ticket === this.#routeTicket) this.route = route;
+    };
+  }
+
+  /** A profile fetched now: when it comes, its clinics count only when no later list of them was asked meanwhile. */
+  #fetchingProfile(): (fetched: Profile) => Profile {
+    const take = this.#clinicOrder.listAsked();
+    return (fetched) => {
+      const held = this.profile;
+      return take(fetched) ?? (held ? { ...fetched, clinic: held.clinic, clinics: held.clinics } : fetched);
     };
   }
 
@@ -158,10 +174,11 @@ export class AppRootState {
   load = async (): Promise<void> => {
     this.errorMessage = null;
     const session = this.session;
+    const fetched = this.#fetchingProfile();
     try {
       const [profile, catalog] = await Promise.all([this.#services.getMe(), this.#services.getReportSchema()]);
       if (this.session !== session) return;
-      this.profile = profile;
+      this.profile = fetched(profile);
       this.catalog = catalog.schema;
       this.catalogSource = catalog.source;
       this.catalogHeld = false;
@@ -196,12 +213,18 @@ export class AppRootState {
   };
 
   /**
-   * The clinics screen's changes: its list and active clinic, taken into the
-   * profile held now. Its answer may come after the screen has gone, when the
-   * rest of the profile (the balance, the reference preferences) has moved on.
+   * Where a clinics screen made now sends its answers, within this session.
+   * Each is taken into the profile held when it comes: the screen may have
+   * gone by then, and the rest of the profile (the balance, the reference
+   * preferences, a clinic added on a later visit) moved on.
    */
-  clinicsUpdated = (updated: Profile): void => {
-    if (this.profile) this.profile = { ...this.profile, clinic: updated.clinic, clinics: updated.clinics };
+  clinicAnswers = (): ClinicAnswers => {
+    const session = this.session;
+    return clinicAnswersOn(
+      this.#clinicOrder,
+      () => (session !== null && this.session === session ? this.profile : null),
+      (profile) => (this.profile = profile),
+    );
   };
 
   signOut = async (): Promise<void> => {
@@ -400,9 +423,10 @@ export class AppRootState {
       this.profile = { ...profile, account: { ...profile.account, balance_cents: balanceCents } };
     }
     const session = this.session;
+    const fetched = this.#fetchingProfile();
     try {
       const fresh = await this.#services.getMe();
-      if (this.session === session && this.profile) this.profile = fresh;
+      if (this.session === session && this.profile) this.profile = fetched(fresh);
     } catch {
       // The balance set above stays.
     }

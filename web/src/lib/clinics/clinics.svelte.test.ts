@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { deferred, settle, type Deferred } from "../testing/deferred";
 import { profileFixture } from "../testing/fixtures";
 import type { Clinic, ClinicLogo, Profile } from "../shapes/account";
+import { ClinicOrder, clinicAnswersOn } from "./answers";
 import { ClinicsScreen, clinicInput, clinicForm, filterClinics, optionalFieldsOf, RETENTION_YEARS, type ClinicsDeps } from "./clinics.svelte";
 
 const BASE = profileFixture().clinic as Clinic;
@@ -19,7 +20,11 @@ const LOGO: ClinicLogo = {
 
 type Pending = Record<string, Deferred<unknown>[]>;
 
-/** A screen over a profile the test holds, whose every command waits for the test to answer it. */
+/**
+ * A screen over a profile the test holds, whose every command waits for the
+ * test to answer it. The profile takes a list only when no later one was
+ * asked, as the page's does.
+ */
 function harness(clinics: Clinic[] = [A, B]) {
   let profile = { ...profileFixture(), clinic: clinics.find((c) => c.is_active) ?? clinics[0], clinics } as unknown as Profile;
   const pending: Pending = {};
@@ -34,7 +39,11 @@ function harness(clinics: Clinic[] = [A, B]) {
     };
   const deps: ClinicsDeps = {
     profile: () => profile,
-    onupdated: (next) => (profile = next),
+    ...clinicAnswersOn(
+      new ClinicOrder(),
+      () => profile,
+      (next) => (profile = next),
+    ),
     listClinics: call("list_clinics"),
     createClinic: call("create_clinic"),
     activateClinic: call("activate_clinic"),
@@ -102,7 +111,8 @@ describe("the clinics screen", () => {
     void screen.activateClinic(A.id);
     await answer("activate_clinic", [A, { ...b, is_active: false }]);
     await answer("get_clinic_logo", "data:image/png;base64,AA==");
-    screen.showClinicList([A, b]);
+    void screen.enter();
+    await answer("list_clinics", [A, b]);
     expect(sent.filter((s) => s.startsWith("get_clinic_logo"))).toEqual([`get_clinic_logo "${B.id}"`, `get_clinic_logo "${B.id}"`]);
     expect(screen.logoCache).toEqual({ [B.id]: "data:image/png;base64,AA==" });
     expect(screen.errorMessage).toBeNull();
@@ -198,6 +208,17 @@ describe("the clinics screen", () => {
     const p = profile();
     expect([p.clinic.id, p.clinic.name, p.clinic.has_logo, p.clinics.map((c) => c.id)]).toEqual(expected);
     expect(sent.filter((s) => s.startsWith("get_clinic_logo"))).toEqual([]);
+  });
+
+  it("a list answered after a newer one was asked changes neither the profile nor the form", async () => {
+    const { screen, answer, profile } = harness();
+    void screen.enter();
+    const adding = screen.addClinic();
+    await answer("create_clinic", NEW);
+    await answer("activate_clinic", [{ ...A, is_active: false }, B, { ...NEW, is_active: true, name: "Clínica Nova" }]);
+    await adding;
+    await answer("list_clinics", [A, B]);
+    expect([profile().clinic.id, profile().clinics.map((c) => c.id), screen.form.name]).toEqual([NEW.id, [A.id, B.id, NEW.id], "Clínica Nova"]);
   });
 
   it("shows a refused pick's message and leaves the preview as it was", async () => {

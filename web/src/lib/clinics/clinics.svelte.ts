@@ -3,11 +3,13 @@
 // upload or removal) locks the list while it runs, and its answer replaces the
 // profile's clinic only while that clinic is still the active one; otherwise a
 // save started on one clinic could land on the clinic activated meanwhile.
-// What the service answers reaches the page (`onupdated`) even after the
-// screen has gone: a clinic added just before leaving is one the review's
-// clinic step must offer.
+// What the service answers reaches the page even after the screen has gone: a
+// clinic added just before leaving is one the review's clinic step must offer.
+// A list answered after a later one was asked changes neither the page nor
+// the form.
 import { commandErrorMessage } from "../commands/errors";
 import type { Clinic, ClinicLogo, Profile } from "../shapes/account";
+import type { ClinicAnswers } from "./answers";
 
 export const OPTIONAL_FIELDS = [
   { key: "phone", label: "Telefone" },
@@ -88,18 +90,8 @@ export function clinicInput(form: ClinicForm): ClinicInput {
   return { label, name, address, phone, whatsapp, email, website, cnpj, reportRetentionYears: retention };
 }
 
-/** The profile with `clinic` replaced in its list, and as the active clinic only while it still is. */
-export function withClinic(profile: Profile, clinic: Clinic): Profile {
-  return {
-    ...profile,
-    clinic: profile.clinic.id === clinic.id ? clinic : profile.clinic,
-    clinics: profile.clinics.map((listed) => (listed.id === clinic.id ? clinic : listed)),
-  };
-}
-
-export type ClinicsDeps = {
+export type ClinicsDeps = ClinicAnswers & {
   profile(): Profile;
-  onupdated(profile: Profile): void;
   listClinics(): Promise<Clinic[]>;
   createClinic(): Promise<Clinic>;
   activateClinic(id: string): Promise<Clinic[]>;
@@ -158,17 +150,19 @@ export class ClinicsScreen {
 
   async enter(): Promise<void> {
     try {
-      this.showClinicList(await this.deps.listClinics());
+      await this.#list(() => this.deps.listClinics());
     } catch {
       // The profile's own clinics stay shown.
     }
   }
 
-  showClinicList(list: Clinic[]): void {
-    const profile = this.deps.profile();
-    const active = list.find((clinic) => clinic.is_active) ?? profile.clinic;
-    this.deps.onupdated({ ...profile, clinic: active, clinics: list });
-    if (!this.#mounted) return;
+  /** Asks for a list; unless a later one was asked meanwhile, its answer becomes the page's and resets the form. */
+  async #list(ask: () => Promise<Clinic[]>): Promise<void> {
+    const take = this.deps.listAsked();
+    const list = await ask();
+    // As the page now holds it: with changes answered meanwhile laid over.
+    const active = take(list)?.clinic;
+    if (!active || !this.#mounted) return;
     this.form = clinicForm(active);
     this.visibleOptionalFields = optionalFieldsOf(active);
     this.pendingLogo = null;
@@ -211,7 +205,7 @@ export class ClinicsScreen {
   async #listAction(run: () => Promise<Clinic[]>): Promise<void> {
     if (this.listLocked) return;
     this.errorMessage = null;
-    await this.#attempt("busy", async () => this.showClinicList(await run()));
+    await this.#attempt("busy", () => this.#list(run));
   }
 
   addClinic(): Promise<void> {
@@ -227,25 +221,23 @@ export class ClinicsScreen {
     return this.#listAction(() => this.deps.archiveClinic(id));
   }
 
-  #replaced(clinic: Clinic): void {
-    this.deps.onupdated(withClinic(this.deps.profile(), clinic));
-  }
-
   /** Runs after the form's own checks (required fields, the e-mail's form). */
   async saveClinic(): Promise<void> {
     if (!this.canSave) return;
     this.errorMessage = null;
     await this.#attempt("saving", async () => {
-      this.#replaced(await this.deps.updateClinicById(this.active.id, clinicInput(this.form)));
+      const answered = this.deps.clinicAsked();
+      answered(await this.deps.updateClinicById(this.active.id, clinicInput(this.form)));
     });
   }
 
   /** The logo's new state from the service, with the cached picture it now shows. */
   async #changeLogo(change: () => Promise<Clinic>, cache: (clinic: Clinic) => void): Promise<void> {
     await this.#attempt("logoBusy", async () => {
+      const answered = this.deps.clinicAsked();
       const clinic = await change();
       if (this.#mounted) cache(clinic);
-      this.#replaced(clinic);
+      answered(clinic);
       if (this.#mounted) this.pendingLogo = null;
     });
   }

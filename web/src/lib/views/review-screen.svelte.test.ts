@@ -84,7 +84,25 @@ it.each([
 
 // ---- the check and the emission with a real controller ----
 
-type Run = { screen: ReviewScreen; generated: GenerateReportInput[]; balances: (number | null)[]; focused: string[] };
+/**
+ * `focused`: where the focus went, and what was scrolled or revealed. The
+ * stand-in page holds the elements of `shown` only, as ids; focusing any
+ * other fails, as it does for an element the page does not draw or that
+ * cannot take the focus.
+ */
+type Run = { screen: ReviewScreen; generated: GenerateReportInput[]; balances: (number | null)[]; focused: string[]; shown: Set<string> };
+
+const SHOWN_IDS = [
+  "review-content",
+  "final-review-title",
+  "review-unplaced-notice",
+  "rectification-kind",
+  "patient-name-extracted",
+  "patient-cpf-extracted",
+  "technical-route",
+  "figado",
+  "baco",
+];
 
 function open(
   seed: ReportDraft,
@@ -96,6 +114,7 @@ function open(
   const generated: GenerateReportInput[] = [];
   const balances: (number | null)[] = [];
   const focused: string[] = [];
+  const shown = new Set(SHOWN_IDS);
   let ids = 0;
   const services: ReviewServices = {
     recalculate: async () => ({ context: {}, fmf: { ga_display: "x" }, calculation_status: { code: "ready" } }),
@@ -117,12 +136,16 @@ function open(
     ui: {
       tick: async () => {},
       frame: async () => {},
-      focus: (id) => (focused.push(id), true),
+      focus: (id) => {
+        if (!shown.has(id)) return false;
+        focused.push(id);
+        return true;
+      },
       scroll: (id) => focused.push(`scroll:${id}`),
       reveal: (id) => focused.push(`reveal:${id}`),
     },
   });
-  return { screen, generated, balances, focused };
+  return { screen, generated, balances, focused, shown };
 }
 
 async function started(run: Run) {
@@ -269,14 +292,16 @@ describe("the check and the emission", () => {
     return s;
   };
   it.each([
-    ["the identity a structured rectification only sums up", () => rectificationOf({}), "patient_birthdate_iso_extracted", schema],
-    ["the physician's findings, which no input shows", structuredDraft, "physician_findings", schema],
-    ["an indication the report hides", structuredDraft, "technical.indication", hiddenIndication()],
-  ])("structured mode: an error on %s is listed and its notice focused", async (_, seed, key, reportSchema) => {
-    const run = await started(open(seed(), async () => HANDLE, () => ({ ready: false, issues: [issue([key])] }), reportSchema));
-    run.screen.setRectificationKind("correcao");
+    ["an error on the identity a structured rectification only sums up", () => rectificationOf({}), ["patient_birthdate_iso_extracted"], schema, []],
+    ["an error on the physician's findings, which no input shows", structuredDraft, ["physician_findings"], schema, []],
+    ["an error on an indication the report hides", structuredDraft, ["technical.indication"], hiddenIndication(), []],
+    ["before it, an error at an input that cannot take the focus", structuredDraft, ["technical.route", "physician_findings"], schema, ["technical-route"]],
+  ])("structured mode, %s: the error no input shows is listed and its notice focused", async (_, seed, keys, reportSchema, unfocusable) => {
+    const run = await started(open(seed(), async () => HANDLE, () => ({ ready: false, issues: keys.map((key) => issue([key])) }), reportSchema));
+    for (const id of unfocusable) run.shown.delete(id);
+    if (run.screen.rectification) run.screen.setRectificationKind("correcao");
     await run.screen.startReviewCheck();
-    expect(run.screen.unplacedErrors.map((i) => i.target.field_keys)).toEqual([[key]]);
+    expect(run.screen.unplacedErrors.map((i) => i.target.field_keys)).toEqual([keys.slice(-1)]);
     expect(run.focused).toEqual(["review-unplaced-notice"]);
   });
 
@@ -306,11 +331,23 @@ describe("the check and the emission", () => {
     expect(run.focused).toEqual(["review-unplaced-notice", "review-unplaced-notice"]);
   });
 
-  it("a failed reference save is announced where the physician is, without moving the page", async () => {
-    const run = await started(open(structuredDraft(), async () => HANDLE, undefined, schema, failing("network_error") as never));
+  it("a failed reference save is announced where the physician is, in the open dialog too, without moving the page", async () => {
+    let fails = true;
+    const save = async () => (fails ? failing("network_error")() : undefined) as never;
+    const run = await started(open(structuredDraft(), async () => HANDLE, undefined, schema, save));
+    run.screen.openReferences();
     await run.screen.editReference("efw_reference", "hadlock");
-    expect(run.screen.screenNotice).toBe("msg network_error");
+    expect([run.screen.screenNotice, run.screen.referenceFailure]).toEqual(["msg network_error", "msg network_error"]);
     expect(run.focused).toEqual([]);
+    // Opened again, the dialog starts without it; the screen's notice stays.
+    run.screen.referencesOpen = false;
+    run.screen.openReferences();
+    expect([run.screen.screenNotice, run.screen.referenceFailure]).toEqual(["msg network_error", null]);
+    // A later choice stored: the dialog no longer says otherwise.
+    await run.screen.editReference("efw_reference", "hadlock");
+    fails = false;
+    await run.screen.editReference("efw_reference", "shepard");
+    expect(run.screen.referenceFailure).toBeNull();
   });
 
   it("editor mode: an identity error opens the identity step, where it shows at its input", async () => {

@@ -72,6 +72,8 @@ export class ReviewScreen {
   pathologyOpen = $state(false);
   pathologySearch = $state("");
   pendingReferenceKey = $state<string | null>(null);
+  /** The last failed reference save since the references dialog opened. */
+  referenceFailure = $state<string | null>(null);
   screenNotice = $state<string | null>(null);
   persistentNotice = $state<string | null>(null);
   creditsNotice = $state<string | null>(null);
@@ -300,6 +302,7 @@ export class ReviewScreen {
   /** The references dialog, with the focus on the setting of `key` when one is given. */
   openReferences(key: string | null = null): void {
     this.pendingReferenceKey = key;
+    this.referenceFailure = null;
     this.referencesOpen = true;
   }
 
@@ -340,10 +343,14 @@ export class ReviewScreen {
     this.controller.editReference(key, value);
     try {
       await this.#options.onreference(key, value);
+      // The dialog no longer says that a choice was not stored.
+      this.referenceFailure = null;
     } catch (error) {
       // Announced where it stands: the save may fail while the physician is
       // already typing somewhere else, and the page must not move under them.
+      // The dialog, while open, says it too: its overlay hides the notice.
       this.screenNotice = commandErrorMessage(error);
+      this.referenceFailure = this.screenNotice;
     }
   }
 
