@@ -27,12 +27,12 @@ function activeOf(list: readonly Clinic[], profile: Profile): Clinic {
 }
 
 /** The profile with a list from the service as its clinics. */
-export function withClinicList(profile: Profile, list: Clinic[]): Profile {
+function withClinicList(profile: Profile, list: Clinic[]): Profile {
   return { ...profile, clinic: activeOf(list, profile), clinics: list };
 }
 
 /** The profile with `clinic` replaced in its list, and as the active clinic only while it still is. */
-export function withClinic(profile: Profile, clinic: Clinic): Profile {
+function withClinic(profile: Profile, clinic: Clinic): Profile {
   return {
     ...profile,
     clinic: profile.clinic.id === clinic.id ? clinic : profile.clinic,
